@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Database.h"
+#include "Query.h"
+#include "Transaction.h"
+
+#include <QObject>
+
+class QWidget;
+class TSkinData;
+
+/// The data module: the one connection, its transaction and the nine queries that the windows show.
+class TDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDM(QObject* parent = nullptr);
+
+    Database Conexao;
+    Transaction Transacao1;
+    Query qrProdutos;
+    Query qrDetalhesProd;
+    Query qrApresentacao;
+    Query qrLaboratorios;
+    Query qrPrincipioAtivo;
+    Query qrPatologias;
+    Query qrClassTera;
+    Query qrSubClassTera;
+    Query qrSimilares;
+
+    /// Reads the configuration beside the executable, gives the skin its file, switches it on and
+    /// connects to the configured database. Returns whether the database is open; when it is not, the
+    /// databaseOpenFailed signal has been raised.
+    bool DataModuleCreate(TSkinData& skin, const QString& executableFolder);
+    void qrClassTeraAfterScroll();
+
+    /// The data folder read from the configuration ("Caminho"), exactly as read.
+    QString dataFolder() const { return m_dataFolder; }
+
+    static const QString kConfigFile;
+    static const QString kLoginFile;
+
+signals:
+    /// An error that the application's default handler shows; the program goes on.
+    void errorRaised(const QString& message);
+    /// The configured database cannot be opened: the application shows this box and then ends.
+    void databaseOpenFailed(const QString& caption, const QString& text);
+
+private:
+    QString m_dataFolder;
+};
+
+/// The data module, created once by the main program right after the main window.
+extern TDM* DM;
+/// The lookup window opened last through the menu; empty when none or when it was destroyed.
+extern QWidget* FormConsulta;

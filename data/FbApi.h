@@ -1,0 +1,52 @@
+#pragma once
+
+// Internal to the data layer: the Firebird client interface and the glue that turns its status into
+// DatabaseError. Public headers of the layer never include this file.
+
+#include "DatabaseError.h"
+
+#include <firebird/Interface.h>
+
+namespace fb {
+
+Firebird::IMaster* master();
+
+/// Status wrapper that throws Firebird::FbException; convert with rethrowAsDatabaseError().
+class Status
+{
+public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+
+    Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
+
+private:
+    Firebird::IStatus* m_status;
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+/// Builds the DatabaseError for a status vector that holds an error.
+DatabaseError toDatabaseError(const Firebird::IStatus* status);
+
+/// Runs f; a Firebird error leaves it as DatabaseError.
+template <typename F> auto call(F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException& e) {
+        throw toDatabaseError(e.getStatus());
+    }
+}
+
+/// Releases a reference-counted interface, ignoring what it reports; for destructors and error paths.
+template <typename T> void release(T*& p) noexcept
+{
+    if (p) {
+        p->release();
+        p = nullptr;
+    }
+}
+
+} // namespace fb

@@ -1,0 +1,459 @@
+#include "Query.h"
+
+#include "Database.h"
+#include "FbApi.h"
+#include "SqlText.h"
+#include "Transaction.h"
+
+#include <ibase.h>
+#include <limits>
+
+using namespace Firebird;
+
+namespace {
+
+bool isIntegerType(unsigned type, int scale)
+{
+    return scale == 0 && (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64);
+}
+
+// Right-trim blanks and control characters, then upper-case: the form both sides of a locate compare in.
+QString locateForm(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1].unicode() <= ' ') {
+        --end;
+    }
+    return s.left(end).toUpper();
+}
+
+// Message buffers must be aligned for the engine's 8-byte values.
+std::vector<qint64> alignedBuffer(unsigned length)
+{
+    return std::vector<qint64>((length + 7) / 8, 0);
+}
+
+} // namespace
+
+Query::Query(Database& database, Transaction& transaction, QObject* parent)
+    : QObject(parent), m_database(database), m_transaction(transaction)
+{
+    m_database.registerQuery(this);
+}
+
+Query::~Query()
+{
+    close();
+    unprepare();
+    m_database.unregisterQuery(this);
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    m_sql = lines;
+    textChanged();
+}
+
+void Query::clearSql()
+{
+    setSql({});
+}
+
+void Query::addSql(const QString& line)
+{
+    m_sql << line;
+    textChanged();
+}
+
+QStringList Query::paramNames() const
+{
+    QStringList names;
+    for (const Param& p : m_params) {
+        names << p.name;
+    }
+    return names;
+}
+
+void Query::textChanged()
+{
+    close();
+    unprepare();
+    const EngineSql engine = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n")));
+    std::vector<Param> params;
+    m_paramPositions.clear();
+    for (const QString& name : engine.parameterNames) {
+        int index = -1;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+                index = int(i);
+            }
+        }
+        if (index < 0) {
+            std::optional<qint32> kept;
+            for (const Param& old : m_params) {
+                if (old.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    kept = old.value;
+                }
+            }
+            params.push_back(Param{name, kept});
+            index = int(params.size()) - 1;
+        }
+        m_paramPositions.push_back(index);
+    }
+    m_params = std::move(params);
+}
+
+void Query::prepare()
+{
+    if (m_statement) {
+        return;
+    }
+    m_transaction.startIfNeeded();
+    const QByteArray text = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n"))).text.toUtf8();
+    fb::Status status;
+    IMetadataBuilder* builder = nullptr;
+    try {
+        m_statement = m_database.attachment()->prepare(&status, m_transaction.handle(), unsigned(text.size()),
+                                                       text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        ++m_compileCount;
+
+        // Parameters travel as nullable 4-byte integers.
+        IMessageMetadata* input = m_statement->getInputMetadata(&status);
+        builder = input->getBuilder(&status);
+        const unsigned inputCount = input->getCount(&status);
+        input->release();
+        for (unsigned i = 0; i < inputCount; ++i) {
+            builder->setType(&status, i, SQL_LONG + 1);
+            builder->setLength(&status, i, sizeof(ISC_LONG));
+            builder->setScale(&status, i, 0);
+        }
+        m_inputMetadata = builder->getMetadata(&status);
+        fb::release(builder);
+
+        // Integers come as 8-byte integers, texts as they are, anything else converted to text by the engine.
+        IMessageMetadata* output = m_statement->getOutputMetadata(&status);
+        builder = output->getBuilder(&status);
+        const unsigned count = output->getCount(&status);
+        QStringList names;
+        std::vector<RowBuffer::Kind> kinds;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned type = output->getType(&status, i) & ~1u;
+            names << QString::fromUtf8(output->getAlias(&status, i));
+            if (isIntegerType(type, output->getScale(&status, i))) {
+                builder->setType(&status, i, SQL_INT64 + 1);
+                builder->setLength(&status, i, sizeof(ISC_INT64));
+                kinds.push_back(RowBuffer::Kind::Integer);
+            } else if (type == SQL_TEXT || type == SQL_VARYING) {
+                kinds.push_back(RowBuffer::Kind::Text);
+            } else if (type == SQL_BLOB || type == SQL_ARRAY) {
+                output->release();
+                throw DatabaseError(
+                    QStringLiteral("Column %1 has a type that this program cannot read").arg(names.last()));
+            } else {
+                builder->setType(&status, i, SQL_VARYING + 1);
+                builder->setLength(&status, i, 128);
+                builder->setScale(&status, i, 0);
+                kinds.push_back(RowBuffer::Kind::Text);
+            }
+        }
+        output->release();
+        m_outputMetadata = builder->getMetadata(&status);
+        fb::release(builder);
+
+        m_outputFields.clear();
+        for (unsigned i = 0; i < count; ++i) {
+            m_outputFields.push_back(
+                OutputField{m_outputMetadata->getType(&status, i) & ~1u, m_outputMetadata->getOffset(&status, i),
+                            m_outputMetadata->getNullOffset(&status, i), m_outputMetadata->getLength(&status, i)});
+        }
+        m_outputBuffer = alignedBuffer(m_outputMetadata->getMessageLength(&status));
+        m_rows.setColumns(names, kinds);
+    } catch (const FbException& e) {
+        fb::release(builder);
+        unprepare();
+        throw fb::toDatabaseError(e.getStatus());
+    } catch (...) {
+        fb::release(builder);
+        unprepare();
+        throw;
+    }
+}
+
+void Query::unprepare() noexcept
+{
+    if (m_statement) {
+        fb::Status status;
+        try {
+            m_statement->free(&status);
+            m_statement = nullptr;
+        } catch (const FbException&) {
+            fb::release(m_statement);
+        }
+    }
+    fb::release(m_inputMetadata);
+    fb::release(m_outputMetadata);
+    m_outputFields.clear();
+}
+
+void Query::connectionClosing() noexcept
+{
+    close();
+    unprepare();
+}
+
+std::vector<qint64> Query::inputMessage() const
+{
+    fb::Status status;
+    return fb::call([&] {
+        std::vector<qint64> buffer = alignedBuffer(m_inputMetadata->getMessageLength(&status));
+        auto* base = reinterpret_cast<unsigned char*>(buffer.data());
+        for (size_t i = 0; i < m_paramPositions.size(); ++i) {
+            const std::optional<qint32>& value = m_params[size_t(m_paramPositions[i])].value;
+            auto* null = reinterpret_cast<short*>(base + m_inputMetadata->getNullOffset(&status, unsigned(i)));
+            *null = value ? 0 : -1;
+            *reinterpret_cast<ISC_LONG*>(base + m_inputMetadata->getOffset(&status, unsigned(i))) = value.value_or(0);
+        }
+        return buffer;
+    });
+}
+
+void Query::open()
+{
+    if (m_active) {
+        return;
+    }
+    prepare();
+    m_transaction.startIfNeeded();
+    std::vector<qint64> input = inputMessage();
+    fb::Status status;
+    m_cursor = fb::call([&] {
+        return m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(), m_outputMetadata,
+                                       0);
+    });
+    m_rows.clearRows();
+    m_active = true;
+    try {
+        fetchBlock();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    emit afterOpen();
+    if (m_current >= 0) {
+        emit afterScroll();
+    }
+}
+
+void Query::closeCursor() noexcept
+{
+    if (m_cursor) {
+        fb::Status status;
+        try {
+            m_cursor->close(&status);
+            m_cursor = nullptr;
+        } catch (const FbException&) {
+            fb::release(m_cursor);
+        }
+    }
+}
+
+void Query::close() noexcept
+{
+    if (!m_active) {
+        return;
+    }
+    emit beforeClose();
+    closeCursor();
+    m_rows.clearRows();
+    m_active = false;
+    m_current = -1;
+    emit afterClose();
+}
+
+int Query::fetchBlock()
+{
+    if (!m_cursor) {
+        return 0;
+    }
+    fb::Status status;
+    const auto* base = reinterpret_cast<const unsigned char*>(m_outputBuffer.data());
+    m_rows.reserve(m_rows.rowCount() + kBufferChunks);
+    int fetched = 0;
+    try {
+        while (fetched < kBufferChunks) {
+            if (m_cursor->fetchNext(&status, m_outputBuffer.data()) != IStatus::RESULT_OK) {
+                closeCursor();
+                break;
+            }
+            for (size_t c = 0; c < m_outputFields.size(); ++c) {
+                const OutputField& f = m_outputFields[c];
+                const bool null = *reinterpret_cast<const short*>(base + f.nullOffset) != 0;
+                const unsigned char* value = base + f.offset;
+                if (m_rows.kind(int(c)) == RowBuffer::Kind::Integer) {
+                    m_rows.appendInteger(int(c),
+                                         null ? std::nullopt
+                                              : std::optional<qint64>(*reinterpret_cast<const ISC_INT64*>(value)));
+                } else if (null) {
+                    m_rows.appendText(int(c), QString());
+                } else if (f.type == SQL_VARYING) {
+                    const auto length = *reinterpret_cast<const quint16*>(value);
+                    m_rows.appendText(int(c), QString::fromUtf8(reinterpret_cast<const char*>(value) + 2, length));
+                } else {
+                    QByteArray fixed(reinterpret_cast<const char*>(value), int(f.length));
+                    while (fixed.endsWith(' ')) {
+                        fixed.chop(1);
+                    }
+                    m_rows.appendText(int(c), QString::fromUtf8(fixed));
+                }
+            }
+            m_rows.endRow();
+            ++fetched;
+        }
+    } catch (const FbException& e) {
+        throw fb::toDatabaseError(e.getStatus());
+    }
+    return fetched;
+}
+
+bool Query::fetchMore()
+{
+    const int before = m_rows.rowCount();
+    const int fetched = fetchBlock();
+    if (fetched > 0) {
+        emit rowsFetched(before, before + fetched - 1);
+    }
+    return fetched > 0;
+}
+
+void Query::setCurrent(int row)
+{
+    if (row != m_current) {
+        m_current = row;
+        emit afterScroll();
+    }
+}
+
+bool Query::moveTo(int row)
+{
+    if (!m_active || row < 0) {
+        return false;
+    }
+    const int before = m_rows.rowCount();
+    while (row >= m_rows.rowCount() && fetchBlock() > 0) {
+    }
+    if (m_rows.rowCount() > before) {
+        emit rowsFetched(before, m_rows.rowCount() - 1);
+    }
+    if (row >= m_rows.rowCount()) {
+        return false;
+    }
+    setCurrent(row);
+    return true;
+}
+
+bool Query::next()
+{
+    return m_current >= 0 && moveTo(m_current + 1);
+}
+
+bool Query::prior()
+{
+    return m_current > 0 && moveTo(m_current - 1);
+}
+
+void Query::first()
+{
+    moveTo(0);
+}
+
+void Query::last()
+{
+    if (!m_active) {
+        return;
+    }
+    const int before = m_rows.rowCount();
+    while (fetchBlock() > 0) {
+    }
+    if (m_rows.rowCount() > before) {
+        emit rowsFetched(before, m_rows.rowCount() - 1);
+    }
+    moveTo(m_rows.rowCount() - 1);
+}
+
+void Query::setParamInt(const QString& name, qint32 value)
+{
+    for (Param& p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    }
+    throw DatabaseError(QStringLiteral("%1: Parameter \"%2\" not found").arg(objectName(), name));
+}
+
+int Query::requireField(const QString& name) const
+{
+    const int index = m_rows.indexOf(name);
+    if (index < 0) {
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    }
+    return index;
+}
+
+QString Query::fieldText(const QString& name) const
+{
+    if (!m_active) {
+        return QString();
+    }
+    const int column = requireField(name);
+    return m_current < 0 ? QString() : m_rows.text(m_current, column);
+}
+
+qint32 Query::fieldInt(const QString& name) const
+{
+    if (!m_active) {
+        return 0;
+    }
+    const int column = requireField(name);
+    if (m_current < 0) {
+        return 0;
+    }
+    const qint64 value = m_rows.integer(m_current, column);
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
+        throw DatabaseError(
+            QStringLiteral("%1: Value of field '%2' is out of the integer range").arg(objectName(), name));
+    }
+    return qint32(value);
+}
+
+bool Query::locate(const QString& field, const QString& key)
+{
+    if (!m_active) {
+        return false;
+    }
+    const int column = requireField(field);
+    const QString wanted = locateForm(key);
+    if (wanted.isEmpty()) {
+        return false;
+    }
+    // Bound views see one change at the end, not every row the scan passes.
+    const int before = m_rows.rowCount();
+    int found = -1;
+    for (int row = 0; found < 0; ++row) {
+        if (row == m_rows.rowCount() && fetchBlock() == 0) {
+            break;
+        }
+        if (locateForm(m_rows.text(row, column)).startsWith(wanted)) {
+            found = row;
+        }
+    }
+    if (m_rows.rowCount() > before) {
+        emit rowsFetched(before, m_rows.rowCount() - 1);
+    }
+    if (found < 0) {
+        return false;
+    }
+    setCurrent(found);
+    return true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "RowBuffer.h"
+
+#include <optional>
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+namespace Firebird {
+class IMessageMetadata;
+class IResultSet;
+class IStatement;
+} // namespace Firebird
+
+class Database;
+class Transaction;
+
+/// A read-only query with a replaceable text, named integer parameters and a client-side buffer of the
+/// rows fetched so far. Rows arrive from the server in blocks as the current row, a locate or a view
+/// reaches them; the current row moves both ways over what was fetched.
+class Query : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Rows fetched from the server per round.
+    static constexpr int kBufferChunks = 1000;
+
+    Query(Database& database, Transaction& transaction, QObject* parent = nullptr);
+    ~Query() override;
+
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The text. Every change closes the query, drops its compiled statement and reads the parameter names
+    // again; a parameter that keeps its name keeps its value.
+    QStringList sql() const { return m_sql; }
+    void setSql(const QStringList& lines);
+    void clearSql();
+    void addSql(const QString& line);
+    QStringList paramNames() const;
+
+    /// Compiles the text unless it is compiled already; connects and starts the transaction if needed.
+    void prepare();
+    bool isPrepared() const { return m_statement != nullptr; }
+    /// How many times the text was compiled on the server.
+    quint64 compileCount() const { return m_compileCount; }
+
+    /// Runs the text with the current parameter values; does nothing when open.
+    void open();
+    /// Drops the rows; the statement stays compiled. Never throws.
+    void close() noexcept;
+    bool isActive() const { return m_active; }
+    /// True when there is no current row: closed, or no rows.
+    bool isEmpty() const { return m_current < 0; }
+
+    /// ParamByName(name).AsInteger := value; the name is matched without regard to case.
+    void setParamInt(const QString& name, qint32 value);
+
+    int currentRow() const { return m_current; }
+    /// Makes row current, fetching up to it; false (and no move) when the list is shorter.
+    bool moveTo(int row);
+    bool next();
+    bool prior();
+    void first();
+    void last();
+
+    /// Rows held in the buffer.
+    int fetchedRowCount() const { return m_rows.rowCount(); }
+    bool allFetched() const { return m_cursor == nullptr; }
+    /// Fetches one more block; returns whether rows arrived.
+    bool fetchMore();
+
+    // Field access on the current row; a NULL or no current row gives "" and 0.
+    // A name the open query lacks is an error.
+    QString fieldText(const QString& name) const;
+    qint32 fieldInt(const QString& name) const;
+    int fieldIndex(const QString& name) const { return m_rows.indexOf(name); }
+    int fieldCount() const { return m_rows.columnCount(); }
+    QString fieldName(int column) const { return m_rows.columnName(column); }
+    /// A buffered cell as text, for views.
+    QString text(int row, int column) const { return m_rows.text(row, column); }
+
+    /// Makes current the first row whose field, right-trimmed and upper-cased, begins with the key treated
+    /// the same way. An empty key matches nothing; when nothing matches the current row stays.
+    bool locate(const QString& field, const QString& key);
+
+    /// Called by the connection before it detaches: the compiled statement dies with it.
+    void connectionClosing() noexcept;
+
+signals:
+    void afterOpen();
+    void beforeClose();
+    void afterClose();
+    /// The current row changed (or an open returned rows).
+    void afterScroll();
+    /// Rows first..last were appended to the buffer.
+    void rowsFetched(int first, int last);
+
+private:
+    void textChanged();
+    void unprepare() noexcept;
+    void closeCursor() noexcept;
+    int fetchBlock();
+    void setCurrent(int row);
+    int requireField(const QString& name) const;
+    std::vector<qint64> inputMessage() const;
+
+    Database& m_database;
+    Transaction& m_transaction;
+    QStringList m_sql;
+
+    struct Param
+    {
+        QString name;
+        std::optional<qint32> value;
+    };
+    std::vector<Param> m_params;       // one per distinct name
+    std::vector<int> m_paramPositions; // index into m_params for each "?" of the engine text
+
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IMessageMetadata* m_inputMetadata = nullptr;
+    Firebird::IMessageMetadata* m_outputMetadata = nullptr;
+    struct OutputField
+    {
+        unsigned type;
+        unsigned offset;
+        unsigned nullOffset;
+        unsigned length;
+    };
+    std::vector<OutputField> m_outputFields;
+    std::vector<qint64> m_outputBuffer; // aligned for the engine's 8-byte values
+    quint64 m_compileCount = 0;
+
+    Firebird::IResultSet* m_cursor = nullptr;
+    RowBuffer m_rows;
+    bool m_active = false;
+    int m_current = -1;
+};

@@ -1,0 +1,87 @@
+#include "SqlText.h"
+
+namespace {
+
+// Words the system uses as plain identifiers that Firebird reserves. The tables are created under the
+// quoted upper-case name, so quoting the word in a text finds them.
+const QStringList kReservedIdentifiers = {QStringLiteral("SIMILAR")};
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isIdentPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Index just past a literal or quoted identifier that starts at i with the quote character q; a doubled
+// quote inside stands for one quote. An unterminated one runs to the end of the text.
+qsizetype skipQuoted(const QString& s, qsizetype i, QChar q)
+{
+    ++i;
+    while (i < s.size()) {
+        if (s[i] == q) {
+            if (i + 1 < s.size() && s[i + 1] == q) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+EngineSql adaptSqlForEngine(const QString& sql)
+{
+    EngineSql out;
+    out.text.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = skipQuoted(sql, i, c);
+            out.text += QStringView(sql).mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+            out.text += QStringView(sql).mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+            out.text += QStringView(sql).mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(sql[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < n && isIdentPart(sql[end])) {
+                ++end;
+            }
+            out.parameterNames << sql.mid(i + 1, end - i - 1);
+            out.text += QLatin1Char('?');
+            i = end;
+        } else if (isIdentStart(c)) {
+            qsizetype end = i + 1;
+            while (end < n && isIdentPart(sql[end])) {
+                ++end;
+            }
+            const QString word = sql.mid(i, end - i);
+            if (kReservedIdentifiers.contains(word, Qt::CaseInsensitive)) {
+                out.text += QLatin1Char('"') + word.toUpper() + QLatin1Char('"');
+            } else {
+                out.text += word;
+            }
+            i = end;
+        } else {
+            out.text += c;
+            ++i;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,219 @@
+/* Zelquimo database schema (isql script, Firebird 3, dialect 3).
+   Expects a database created with DEFAULT CHARACTER SET WIN1252
+   COLLATION WIN_PTBR, so every text column sorts and compares in
+   Brazilian Portuguese order, case- and accent-insensitive.
+   Page size 16384 keeps the WIN_PTBR index keys within limits.
+
+   SIMILAR is a reserved word: that table is created quoted in upper
+   case and must be named "SIMILAR" in every statement.
+
+   Foreign keys exist only among the small catalogues; the product and
+   link tables carry none, so bulk loads stay fast. */
+
+/* Catalogues */
+
+CREATE TABLE laboratorio (
+    lab_codigo  INTEGER NOT NULL,
+    lab_nome    VARCHAR(100) NOT NULL,
+    CONSTRAINT pk_laboratorio PRIMARY KEY (lab_codigo)
+);
+
+CREATE TABLE sal (
+    sal_codigo  INTEGER NOT NULL,
+    sal_nome    VARCHAR(100) NOT NULL,
+    CONSTRAINT pk_sal PRIMARY KEY (sal_codigo)
+);
+
+CREATE TABLE patologia (
+    pat_codigo     INTEGER NOT NULL,
+    pat_descricao  VARCHAR(150) NOT NULL,
+    CONSTRAINT pk_patologia PRIMARY KEY (pat_codigo)
+);
+
+/* "See also" pairs; each pair is stored once and read both ways. */
+CREATE TABLE patologia_ver_tambem (
+    pvt_codigo_pat  INTEGER NOT NULL,
+    pvt_codigo_rel  INTEGER NOT NULL,
+    CONSTRAINT pk_patologia_ver_tambem PRIMARY KEY (pvt_codigo_pat, pvt_codigo_rel),
+    CONSTRAINT fk_pvt_pat FOREIGN KEY (pvt_codigo_pat) REFERENCES patologia (pat_codigo),
+    CONSTRAINT fk_pvt_rel FOREIGN KEY (pvt_codigo_rel) REFERENCES patologia (pat_codigo),
+    CONSTRAINT ck_pvt_distinta CHECK (pvt_codigo_pat <> pvt_codigo_rel)
+);
+
+CREATE TABLE grupo_acao_terapeutica (
+    gat_codigo  INTEGER NOT NULL,
+    gat_nome    VARCHAR(100) NOT NULL,
+    CONSTRAINT pk_grupo_acao_terapeutica PRIMARY KEY (gat_codigo)
+);
+
+/* Subgroup codes are numbered within their group. */
+CREATE TABLE subgrupo_acao_terapeutica (
+    sat_codigo_gat  INTEGER NOT NULL,
+    sat_codigo      INTEGER NOT NULL,
+    sat_nome        VARCHAR(100) NOT NULL,
+    CONSTRAINT pk_subgrupo_acao_terapeutica PRIMARY KEY (sat_codigo_gat, sat_codigo),
+    CONSTRAINT fk_sat_gat FOREIGN KEY (sat_codigo_gat) REFERENCES grupo_acao_terapeutica (gat_codigo)
+);
+
+/* Similar and reference drugs; sim_codigo_lab 0 means no laboratory. */
+CREATE TABLE "SIMILAR" (
+    sim_codigo      INTEGER NOT NULL,
+    sim_nome        VARCHAR(100) NOT NULL,
+    sim_codigo_lab  INTEGER DEFAULT 0 NOT NULL,
+    CONSTRAINT pk_similar PRIMARY KEY (sim_codigo)
+);
+
+/* Products and their presentations */
+
+CREATE TABLE produto (
+    pro_codigo      INTEGER NOT NULL,
+    pro_nome        VARCHAR(100) NOT NULL,
+    pro_codigo_lab  INTEGER NOT NULL,
+    CONSTRAINT pk_produto PRIMARY KEY (pro_codigo)
+);
+
+CREATE TABLE apresentacao (
+    apr_codigo_dosavia  INTEGER NOT NULL,
+    apr_codigo_pro      INTEGER NOT NULL,
+    apr_descricao       VARCHAR(200) NOT NULL,
+    CONSTRAINT pk_apresentacao PRIMARY KEY (apr_codigo_dosavia)
+);
+
+/* Link tables: the primary key serves lookups by product, the extra
+   index lookups from the other side (the drill-downs). */
+
+CREATE TABLE produto_sal (
+    psa_codigo_pro  INTEGER NOT NULL,
+    psa_codigo_sal  INTEGER NOT NULL,
+    CONSTRAINT pk_produto_sal PRIMARY KEY (psa_codigo_pro, psa_codigo_sal)
+);
+
+CREATE TABLE produto_patologia (
+    prp_codigo_pro  INTEGER NOT NULL,
+    prp_codigo_pat  INTEGER NOT NULL,
+    CONSTRAINT pk_produto_patologia PRIMARY KEY (prp_codigo_pro, prp_codigo_pat)
+);
+
+CREATE TABLE produto_subgrupo (
+    psu_codigo_pro  INTEGER NOT NULL,
+    psu_codigo_gat  INTEGER NOT NULL,
+    psu_codigo_sat  INTEGER NOT NULL,
+    CONSTRAINT pk_produto_subgrupo PRIMARY KEY (psu_codigo_pro, psu_codigo_gat, psu_codigo_sat)
+);
+
+CREATE TABLE produto_similar (
+    psi_codigo_pro  INTEGER NOT NULL,
+    psi_codigo_sim  INTEGER NOT NULL,
+    CONSTRAINT pk_produto_similar PRIMARY KEY (psi_codigo_pro, psi_codigo_sim)
+);
+
+/* Name order of every list and the other side of each link. Only these
+   plain indexes may be switched off during a bulk load. */
+
+CREATE INDEX ix_produto_nome ON produto (pro_nome);
+CREATE INDEX ix_produto_lab ON produto (pro_codigo_lab);
+CREATE INDEX ix_apresentacao_pro ON apresentacao (apr_codigo_pro, apr_descricao);
+CREATE INDEX ix_laboratorio_nome ON laboratorio (lab_nome);
+CREATE INDEX ix_sal_nome ON sal (sal_nome);
+CREATE INDEX ix_patologia_descricao ON patologia (pat_descricao);
+CREATE INDEX ix_pvt_rel ON patologia_ver_tambem (pvt_codigo_rel);
+CREATE INDEX ix_grupo_nome ON grupo_acao_terapeutica (gat_nome);
+CREATE INDEX ix_subgrupo_nome ON subgrupo_acao_terapeutica (sat_codigo_gat, sat_nome);
+CREATE INDEX ix_similar_nome ON "SIMILAR" (sim_nome);
+CREATE INDEX ix_produto_sal_sal ON produto_sal (psa_codigo_sal);
+CREATE INDEX ix_produto_patologia_pat ON produto_patologia (prp_codigo_pat);
+CREATE INDEX ix_produto_subgrupo_sub ON produto_subgrupo (psu_codigo_gat, psu_codigo_sat);
+CREATE INDEX ix_produto_similar_sim ON produto_similar (psi_codigo_sim);
+
+COMMIT;
+
+SET TERM ^ ;
+
+/* One row for an existing product, none for an unknown code. Missing
+   laboratory, subgroups or ingredients give NULL texts and QuantSal 0.
+   The lists are ordered by name; a list too long for its column ends
+   in "..." instead of failing. */
+CREATE PROCEDURE detalhes_produto (codigo_produto INTEGER)
+RETURNS (
+    produto      VARCHAR(100),
+    laboratorio  VARCHAR(100),
+    subgrupos    VARCHAR(2000),
+    sal          VARCHAR(2000),
+    quantsal     INTEGER
+)
+AS
+DECLARE VARIABLE nome VARCHAR(100);
+DECLARE VARIABLE achou SMALLINT = 0;
+DECLARE VARIABLE cheio SMALLINT;
+BEGIN
+    FOR SELECT p.pro_nome, l.lab_nome
+        FROM produto p
+        LEFT JOIN laboratorio l ON l.lab_codigo = p.pro_codigo_lab
+        WHERE p.pro_codigo = :codigo_produto
+        INTO :produto, :laboratorio
+    DO
+        achou = 1;
+    IF (achou = 0) THEN
+        EXIT;
+
+    subgrupos = NULL;
+    FOR SELECT s.sat_nome
+        FROM produto_subgrupo ps
+        JOIN subgrupo_acao_terapeutica s
+          ON s.sat_codigo_gat = ps.psu_codigo_gat AND s.sat_codigo = ps.psu_codigo_sat
+        WHERE ps.psu_codigo_pro = :codigo_produto
+        ORDER BY s.sat_nome
+        INTO :nome
+    DO BEGIN
+        IF (subgrupos IS NULL) THEN
+            subgrupos = nome;
+        ELSE IF (CHAR_LENGTH(subgrupos) + 2 + CHAR_LENGTH(nome) <= 1996) THEN
+            subgrupos = subgrupos || ', ' || nome;
+        ELSE BEGIN
+            subgrupos = subgrupos || '...';
+            LEAVE;
+        END
+    END
+
+    sal = NULL;
+    quantsal = 0;
+    cheio = 0;
+    FOR SELECT s.sal_nome
+        FROM produto_sal ps
+        JOIN sal s ON s.sal_codigo = ps.psa_codigo_sal
+        WHERE ps.psa_codigo_pro = :codigo_produto
+        ORDER BY s.sal_nome
+        INTO :nome
+    DO BEGIN
+        quantsal = quantsal + 1;
+        IF (sal IS NULL) THEN
+            sal = nome;
+        ELSE IF (CHAR_LENGTH(sal) + 3 + CHAR_LENGTH(nome) <= 1996) THEN
+            sal = sal || ' + ' || nome;
+        ELSE IF (cheio = 0) THEN BEGIN
+            sal = sal || '...';
+            cheio = 1;
+        END
+    END
+
+    SUSPEND;
+END^
+
+/* Pathologies related to the given one, in either direction of a pair. */
+CREATE PROCEDURE pat_ver_tambem (codigo_patologia INTEGER)
+RETURNS (pat_codigo INTEGER)
+AS
+BEGIN
+    FOR SELECT pvt_codigo_rel FROM patologia_ver_tambem
+        WHERE pvt_codigo_pat = :codigo_patologia
+        UNION
+        SELECT pvt_codigo_pat FROM patologia_ver_tambem
+        WHERE pvt_codigo_rel = :codigo_patologia
+        INTO :pat_codigo
+    DO
+        SUSPEND;
+END^
+
+SET TERM ; ^
+
+COMMIT;

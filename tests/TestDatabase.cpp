@@ -1,0 +1,58 @@
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace TestDatabase {
+
+QString contractScript()
+{
+    QFile file(QStringLiteral(ZELQUIMO_SOURCE_DIR "/data/sql/contract.sql"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString create(const QString& path, const QString& sql, bool withContract)
+{
+    QFile::remove(path);
+    QString script = QStringLiteral("SET SQL DIALECT 3;\n"
+                                    "CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 16384 "
+                                    "DEFAULT CHARACTER SET WIN1252 COLLATION WIN_PTBR;\n")
+                         .arg(path);
+    if (withContract) {
+        const QString contract = contractScript();
+        if (contract.isEmpty()) {
+            return QStringLiteral("contract script not found");
+        }
+        script += contract + QLatin1Char('\n');
+    }
+    script += sql + QStringLiteral("\nCOMMIT;\n");
+
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral(ISQL_FB_PATH),
+               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8")});
+    if (!isql.waitForStarted()) {
+        return QStringLiteral("cannot start " ISQL_FB_PATH);
+    }
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(-1);
+    const QString output = QString::fromUtf8(isql.readAll());
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || !QFile::exists(path)) {
+        return output.isEmpty() ? QStringLiteral("isql failed") : output;
+    }
+    return QString();
+}
+
+void writeConfig(const QString& iniFolder, const QString& caminho)
+{
+    QFile file(iniFolder + QStringLiteral("/Zelquimo.INI"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho).toUtf8());
+    }
+}
+
+} // namespace TestDatabase
