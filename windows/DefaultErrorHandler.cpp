@@ -3,11 +3,18 @@
 #include "DatabaseError.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+
+QString applicationTitle()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return name.left(1) + name.mid(1).toLower();
+}
 
 void showDefaultError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), message, QMessageBox::Ok);
     box.exec();
 }
 
@@ -18,4 +25,10 @@ void showDefaultError(const std::exception& error)
     } else {
         showDefaultError(QString::fromUtf8(error.what()));
     }
+}
+
+void showInformation(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
+    box.exec();
 }

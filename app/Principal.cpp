@@ -1,0 +1,124 @@
+#include "Principal.h"
+
+#include "DataModule.h"
+#include "DefaultErrorHandler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+
+TfrmPrincipal* frmPrincipal = nullptr;
+
+const QString TfrmPrincipal::kCaption = QStringLiteral("Dosavia Zelquimo - Ver. 1.00 Atualizada em 13/02/2006");
+
+TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent), Skin(this), ActionSir(new QObject(this))
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    Skin.setObjectName(QStringLiteral("Skin"));
+    ActionSir->setObjectName(QStringLiteral("ActionSir"));
+    setWindowTitle(kCaption);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // Geometry when the user restores the maximised window.
+    setGeometry(2, 1, 799, 571);
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(palette().color(QPalette::Button));
+    setCentralWidget(mdiArea);
+
+    const QString consultas = QStringLiteral("Consultas");
+    Consul_Produtos = createAction("Consul_Produtos", consultas, QStringLiteral("F1 - Produtos"),
+                                   QKeySequence(Qt::Key_F1), &TfrmPrincipal::Consul_ProdutosExecute);
+    Consul_Similares = createAction("Consul_Similares", consultas, QStringLiteral("F2 - Similares"),
+                                    QKeySequence(Qt::Key_F2), &TfrmPrincipal::Consul_SimilaresExecute);
+    Consul_PrincipioAtivo = createAction("Consul_PrincipioAtivo", consultas, QStringLiteral("F3 - Principio Ativo"),
+                                         QKeySequence(Qt::Key_F3), &TfrmPrincipal::Consul_PrincipioAtivoExecute);
+    Consul_ClassTera = createAction("Consul_ClassTera", consultas, QStringLiteral("F4 - Ação Terapêutica"),
+                                    QKeySequence(Qt::Key_F4), &TfrmPrincipal::Consul_ClassTeraExecute);
+    Util_Sair = createAction("Util_Sair", QStringLiteral("Utilitários"), QStringLiteral("Alt+F4 - Sair do Sistema"),
+                             QKeySequence(Qt::ALT | Qt::Key_F4), &TfrmPrincipal::Util_SairExecute);
+    // Hidden: on no bar, without a shortcut, executed by nothing in the program.
+    Consul_Laboratorios = createAction("Consul_Laboratorios", consultas, QStringLiteral("Laboratórios"), QKeySequence(),
+                                       &TfrmPrincipal::Consul_LaboratoriosExecute);
+    Consul_Patologia = createAction("Consul_Patologia", consultas, QStringLiteral("Patologia"), QKeySequence(),
+                                    &TfrmPrincipal::Consul_PatologiaExecute);
+    Consul_Laboratorios->setVisible(false);
+    Consul_Patologia->setVisible(false);
+
+    // One row of five items that run their actions directly: no drop-down menus, no categories.
+    ActionBarMenu = new QMenuBar(this);
+    ActionBarMenu->setObjectName(QStringLiteral("ActionBarMenu"));
+    ActionBarMenu->setFont(QFont(QStringLiteral("Tahoma"), 8));
+    ActionBarMenu->setFixedHeight(24);
+    QPalette barPalette = ActionBarMenu->palette();
+    barPalette.setColor(QPalette::Window, QColor(226, 225, 219));
+    ActionBarMenu->setPalette(barPalette);
+    ActionBarMenu->addActions({Consul_Produtos, Consul_Similares, Consul_PrincipioAtivo, Consul_ClassTera, Util_Sair});
+    ActionBarMenu->installEventFilter(this);
+    setMenuBar(ActionBarMenu);
+}
+
+QAction* TfrmPrincipal::createAction(const char* name, const QString& category, const QString& caption,
+                                     const QKeySequence& shortcut, void (TfrmPrincipal::*handler)())
+{
+    auto* action = new QAction(caption, ActionSir);
+    action->setObjectName(QLatin1String(name));
+    action->setProperty("category", category);
+    action->setShortcut(shortcut);
+    // Matched in every window of the application, child windows and their controls included; Qt blocks
+    // it while a modal box is open.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action, &QAction::triggered, this, guarded(this, handler));
+    addAction(action);
+    return action;
+}
+
+bool TfrmPrincipal::noChildWindowOpen() const
+{
+    return mdiArea->subWindowList().isEmpty();
+}
+
+bool TfrmPrincipal::event(QEvent* event)
+{
+    // Focus that reaches the frame while a child window is open goes on to that child.
+    if (event->type() == QEvent::WindowActivate && noChildWindowOpen()) {
+        guarded(this, &TfrmPrincipal::FormActivate)();
+    }
+    return QMainWindow::event(event);
+}
+
+bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
+{
+    // Working in the menu bar gives the frame the focus: with no child window open the products window
+    // opens before the item's action runs.
+    if (watched == ActionBarMenu && event->type() == QEvent::MouseButtonPress && noChildWindowOpen()) {
+        guarded(this, &TfrmPrincipal::FormActivate)();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPrincipal::FormActivate()
+{
+    Consul_ProdutosExecute();
+}
+
+void TfrmPrincipal::Util_SairExecute()
+{
+    DM->Conexao.close();
+    QCoreApplication::quit();
+}
+
+// The consultation windows arrive with the child-window management; until then the openers do nothing.
+void TfrmPrincipal::Consul_ProdutosExecute() {}
+
+void TfrmPrincipal::Consul_SimilaresExecute() {}
+
+void TfrmPrincipal::Consul_PrincipioAtivoExecute() {}
+
+void TfrmPrincipal::Consul_ClassTeraExecute() {}
+
+void TfrmPrincipal::Consul_LaboratoriosExecute() {}
+
+void TfrmPrincipal::Consul_PatologiaExecute() {}

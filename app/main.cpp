@@ -1,0 +1,9 @@
+#include "Programa.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    return runProgram(app, QCoreApplication::applicationDirPath());
+}

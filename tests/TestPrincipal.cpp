@@ -1,0 +1,250 @@
+#include "DataModule.h"
+#include "Principal.h"
+#include "Programa.h"
+#include "TestDatabase.h"
+
+#include <functional>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Box
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Watches a whole run of the program: every message box that appears (closed again at once, as a user
+// would) and every show of the main window, where a test can act as the user.
+class RunObserver : public QObject
+{
+public:
+    QList<Box> boxes;
+    int mainWindowShows = 0;
+    bool maximizedWhenShown = false;
+    std::function<void()> onMainWindowShown;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show) {
+            return false;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            boxes << Box{box->windowTitle(), box->text(), box->icon()};
+            QMetaObject::invokeMethod(
+                box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+        } else if (auto* main = qobject_cast<TfrmPrincipal*>(watched)) {
+            ++mainWindowShows;
+            maximizedWhenShown = main->windowState().testFlag(Qt::WindowMaximized);
+            if (onMainWindowShown) {
+                QMetaObject::invokeMethod(main, onMainWindowShown, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestPrincipal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void mainWindowMenuAndActions();
+    void missingDatabaseShowsOneMessageAndEnds_data();
+    void missingDatabaseShowsOneMessageAndEnds();
+    void startsMaximizedAndAltF4Ends();
+    void skinIsAppliedOrLeftStandard_data();
+    void skinIsAppliedOrLeftStandard();
+
+private:
+    int run();
+
+    QTemporaryDir m_exeDir;
+    QTemporaryDir m_dataDir;
+    RunObserver m_observer;
+};
+
+void TestPrincipal::init()
+{
+    m_observer.boxes.clear();
+    m_observer.mainWindowShows = 0;
+    m_observer.onMainWindowShown = nullptr;
+    qApp->installEventFilter(&m_observer);
+    qApp->setStyleSheet(QString());
+    QFile::remove(m_exeDir.filePath(QStringLiteral("Zelquimo.INI")));
+}
+
+void TestPrincipal::cleanup()
+{
+    qApp->removeEventFilter(&m_observer);
+}
+
+int TestPrincipal::run()
+{
+    return runProgram(*qApp, m_exeDir.path());
+}
+
+void TestPrincipal::mainWindowMenuAndActions()
+{
+    TfrmPrincipal window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dosavia Zelquimo - Ver. 1.00 Atualizada em 13/02/2006"));
+    QVERIFY(!window.isVisible());
+
+    QStringList items;
+    for (QAction* action : window.ActionBarMenu->actions()) {
+        QVERIFY(!action->menu());
+        items << action->text();
+    }
+    QCOMPARE(items, (QStringList{"F1 - Produtos", "F2 - Similares", "F3 - Principio Ativo", "F4 - Ação Terapêutica",
+                                 "Alt+F4 - Sair do Sistema"}));
+
+    const struct
+    {
+        const char* name;
+        const char* category;
+        QKeySequence shortcut;
+        bool visible;
+    } expected[] = {
+        {"Consul_Produtos", "Consultas", QKeySequence(Qt::Key_F1), true},
+        {"Consul_Similares", "Consultas", QKeySequence(Qt::Key_F2), true},
+        {"Consul_PrincipioAtivo", "Consultas", QKeySequence(Qt::Key_F3), true},
+        {"Consul_ClassTera", "Consultas", QKeySequence(Qt::Key_F4), true},
+        {"Util_Sair", "Utilitários", QKeySequence(Qt::ALT | Qt::Key_F4), true},
+        {"Consul_Laboratorios", "Consultas", QKeySequence(), false},
+        {"Consul_Patologia", "Consultas", QKeySequence(), false},
+    };
+    const QList<QAction*> actions = window.ActionSir->findChildren<QAction*>();
+    QCOMPARE(actions.size(), 7);
+    for (const auto& e : expected) {
+        auto* action = window.ActionSir->findChild<QAction*>(QLatin1String(e.name));
+        QVERIFY2(action, e.name);
+        QCOMPARE(action->property("category").toString(), QString::fromUtf8(e.category));
+        QCOMPARE(action->shortcut(), e.shortcut);
+        QCOMPARE(action->isVisible(), e.visible);
+        QCOMPARE(window.ActionBarMenu->actions().contains(action), e.visible);
+        if (!e.shortcut.isEmpty()) {
+            QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
+        }
+    }
+}
+
+void TestPrincipal::missingDatabaseShowsOneMessageAndEnds_data()
+{
+    QTest::addColumn<bool>("withConfig");
+    QTest::newRow("configured folder without database") << true;
+    QTest::newRow("no Zelquimo.INI (root of the drive)") << false;
+}
+
+void TestPrincipal::missingDatabaseShowsOneMessageAndEnds()
+{
+    QFETCH(bool, withConfig);
+    if (withConfig) {
+        TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.filePath(QStringLiteral("nada")));
+    }
+    QCOMPARE(run(), 0);
+
+    QCOMPARE(m_observer.boxes.size(), 1);
+    QCOMPARE(m_observer.boxes[0].caption, QStringLiteral("Erro!"));
+    QCOMPARE(m_observer.boxes[0].text, QStringLiteral("Erro ao abrir banco de dados"));
+    QCOMPARE(m_observer.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(m_observer.mainWindowShows, 0);
+    QVERIFY(!DM);
+    QVERIFY(!frmPrincipal);
+}
+
+void TestPrincipal::startsMaximizedAndAltF4Ends()
+{
+    QVERIFY(TestDatabase::create(m_dataDir.filePath(QStringLiteral("mxskin99.skn")), QString()).isEmpty());
+    TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
+
+    bool connectedWhenShown = false;
+    bool connectedAfterExit = true;
+    QString caption;
+    QStringList items;
+    m_observer.onMainWindowShown = [&] {
+        connectedWhenShown = DM->Conexao.connected();
+        caption = frmPrincipal->windowTitle();
+        for (QAction* action : frmPrincipal->ActionBarMenu->actions()) {
+            items << action->text();
+        }
+        QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
+        QTest::keyClick(frmPrincipal->mdiArea, Qt::Key_F4, Qt::AltModifier);
+        connectedAfterExit = DM->Conexao.connected();
+    };
+    QCOMPARE(run(), 0);
+
+    QCOMPARE(m_observer.boxes.size(), 0);
+    QCOMPARE(m_observer.mainWindowShows, 1);
+    QVERIFY(m_observer.maximizedWhenShown);
+    QVERIFY(connectedWhenShown);
+    QVERIFY(!connectedAfterExit);
+    QCOMPARE(caption, QStringLiteral("Dosavia Zelquimo - Ver. 1.00 Atualizada em 13/02/2006"));
+    QCOMPARE(items.size(), 5);
+    QCOMPARE(QLocale().dateFormat(QLocale::ShortFormat), QStringLiteral("dd/MM/yyyy"));
+    QVERIFY(!DM);
+    QVERIFY(!frmPrincipal);
+}
+
+void TestPrincipal::skinIsAppliedOrLeftStandard_data()
+{
+    QTest::addColumn<QString>("skin"); // "" none, "dir" unreadable, else the file's text
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<int>("errorBoxes");
+    QTest::newRow("skin file") << "QMdiArea { background: #d4d0c8; }"
+                               << "QMdiArea { background: #d4d0c8; }" << 0;
+    QTest::newRow("missing skin: standard look, no message") << ""
+                                                             << "" << 0;
+    QTest::newRow("unreadable skin: one error, database still opened") << "dir"
+                                                                       << "" << 1;
+}
+
+void TestPrincipal::skinIsAppliedOrLeftStandard()
+{
+    QFETCH(QString, skin);
+    QFETCH(QString, styleSheet);
+    QFETCH(int, errorBoxes);
+    QTemporaryDir data;
+    QVERIFY(TestDatabase::create(data.filePath(QStringLiteral("mxskin99.skn")), QString()).isEmpty());
+    const QString skinPath = data.filePath(QStringLiteral("mxskin49.skn"));
+    if (skin == QLatin1String("dir")) {
+        QVERIFY(QDir().mkdir(skinPath));
+    } else if (!skin.isEmpty()) {
+        QFile file(skinPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(skin.toUtf8());
+    }
+    TestDatabase::writeConfig(m_exeDir.path(), data.path());
+
+    QString appliedStyleSheet;
+    bool connected = false;
+    m_observer.onMainWindowShown = [&] {
+        appliedStyleSheet = qApp->styleSheet();
+        connected = DM->Conexao.connected();
+        frmPrincipal->Util_Sair->trigger();
+    };
+    QCOMPARE(run(), 0);
+
+    QCOMPARE(m_observer.mainWindowShows, 1);
+    QVERIFY(connected);
+    QCOMPARE(appliedStyleSheet, styleSheet);
+    QCOMPARE(m_observer.boxes.size(), errorBoxes);
+    for (const Box& box : m_observer.boxes) {
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(box.text.contains(QStringLiteral("mxskin49.skn")));
+    }
+}
+
+QTEST_MAIN(TestPrincipal)
+#include "TestPrincipal.moc"

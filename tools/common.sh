@@ -1,0 +1,39 @@
+# Shared by the set-up scripts: packages, build, sample data folder. Source it; do not run it.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
+PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+          xvfb xauth fonts-dejavu-core)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# The sample data folder, the configuration and the login beside the executable.
+make_sample() {
+    local exe_dir=$BUILD/app data=$BUILD/dados
+    bash "$ROOT/data/sample/build-sample-db.sh" "$data"
+    printf '[Skins]\r\nCaminho=%s\r\n' "$data" > "$exe_dir/Zelquimo.INI"
+    # The login never lives in the program; keep it readable by its owner only.
+    (umask 077 && printf '[Conexao]\r\nUsuario=SYSDBA\r\nSenha=%s\r\n' "${ZELQUIMO_DB_PASSWORD:-masterkey}" \
+        > "$exe_dir/ZelquimoLogin.INI")
+    chmod 600 "$exe_dir/ZelquimoLogin.INI"
+}
