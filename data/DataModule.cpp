@@ -12,7 +12,7 @@ const QString TDM::kConfigFile = QStringLiteral("Zelquimo.INI");
 const QString TDM::kLoginFile = QStringLiteral("ZelquimoLogin.INI");
 
 TDM::TDM(QObject* parent)
-    : QObject(parent), Conexao(this),
+    : QObject(parent),
       Transacao1(Conexao, {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
                            // The program never writes: a read-only transaction also lets a shared server
                            // collect garbage while a workstation stays open for hours.

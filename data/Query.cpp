@@ -79,6 +79,7 @@ void Query::textChanged()
     close();
     unprepare();
     const EngineSql engine = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n")));
+    m_engineText = engine.text.toUtf8();
     std::vector<Param> params;
     m_paramPositions.clear();
     for (const QString& name : engine.parameterNames) {
@@ -109,12 +110,12 @@ void Query::prepare()
         return;
     }
     m_transaction.startIfNeeded();
-    const QByteArray text = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n"))).text.toUtf8();
     fb::Status status;
     IMetadataBuilder* builder = nullptr;
     try {
-        m_statement = m_database.attachment()->prepare(&status, m_transaction.handle(), unsigned(text.size()),
-                                                       text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        m_statement =
+            m_database.attachment()->prepare(&status, m_transaction.handle(), unsigned(m_engineText.size()),
+                                             m_engineText.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         ++m_compileCount;
 
         // Parameters travel as nullable 4-byte integers.

@@ -110,6 +110,7 @@ private:
     Database& m_database;
     Transaction& m_transaction;
     QStringList m_sql;
+    QByteArray m_engineText; // the text as prepared: positional parameters, reserved words quoted
 
     struct Param
     {

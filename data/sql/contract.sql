@@ -107,16 +107,17 @@ CREATE TABLE produto_similar (
     CONSTRAINT pk_produto_similar PRIMARY KEY (psi_codigo_pro, psi_codigo_sim)
 );
 
-/* Name order of every list and the other side of each link. Only these
-   plain indexes may be switched off during a bulk load. */
+/* Name order of every list and the other side of each link (the foreign
+   key already indexes pvt_codigo_rel). produto.pro_codigo_lab is left
+   unindexed on purpose: with such an index the optimizer sorts the whole
+   product list before its first row, without it the list walks
+   ix_produto_nome and the first rows come at once. */
 
 CREATE INDEX ix_produto_nome ON produto (pro_nome);
-CREATE INDEX ix_produto_lab ON produto (pro_codigo_lab);
 CREATE INDEX ix_apresentacao_pro ON apresentacao (apr_codigo_pro, apr_descricao);
 CREATE INDEX ix_laboratorio_nome ON laboratorio (lab_nome);
 CREATE INDEX ix_sal_nome ON sal (sal_nome);
 CREATE INDEX ix_patologia_descricao ON patologia (pat_descricao);
-CREATE INDEX ix_pvt_rel ON patologia_ver_tambem (pvt_codigo_rel);
 CREATE INDEX ix_grupo_nome ON grupo_acao_terapeutica (gat_nome);
 CREATE INDEX ix_subgrupo_nome ON subgrupo_acao_terapeutica (sat_codigo_gat, sat_nome);
 CREATE INDEX ix_similar_nome ON "SIMILAR" (sim_nome);
