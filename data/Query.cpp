@@ -17,14 +17,14 @@ bool isIntegerType(unsigned type, int scale)
     return scale == 0 && (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64);
 }
 
-// Right-trim blanks and control characters, then upper-case: the form both sides of a locate compare in.
-QString locateForm(const QString& s)
+// Blanks and control characters at the right end never take part in a locate.
+QString rightTrimmed(const QString& s)
 {
     qsizetype end = s.size();
     while (end > 0 && s[end - 1].unicode() <= ' ') {
         --end;
     }
-    return s.left(end).toUpper();
+    return s.left(end);
 }
 
 // Message buffers must be aligned for the engine's 8-byte values.
@@ -434,7 +434,7 @@ bool Query::locate(const QString& field, const QString& key)
         return false;
     }
     const int column = requireField(field);
-    const QString wanted = locateForm(key);
+    const QString wanted = rightTrimmed(key);
     if (wanted.isEmpty()) {
         return false;
     }
@@ -445,7 +445,7 @@ bool Query::locate(const QString& field, const QString& key)
         if (row == m_rows.rowCount() && fetchBlock() == 0) {
             break;
         }
-        if (locateForm(m_rows.text(row, column)).startsWith(wanted)) {
+        if (m_rows.textStartsWith(row, column, wanted)) {
             found = row;
         }
     }

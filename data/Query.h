@@ -82,8 +82,8 @@ public:
     /// A buffered cell as text, for views.
     QString text(int row, int column) const { return m_rows.text(row, column); }
 
-    /// Makes current the first row whose field, right-trimmed and upper-cased, begins with the key treated
-    /// the same way. An empty key matches nothing; when nothing matches the current row stays.
+    /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
+    /// regard to case. An empty key matches nothing; when nothing matches the current row stays.
     bool locate(const QString& field, const QString& key);
 
     /// Called by the connection before it detaches: the compiled statement dies with it.

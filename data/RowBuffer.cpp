@@ -49,6 +49,15 @@ QString RowBuffer::text(int row, int column) const
     return value ? QString::number(*value) : QString();
 }
 
+bool RowBuffer::textStartsWith(int row, int column, const QString& key) const
+{
+    const Column& c = m_columns[size_t(column)];
+    if (c.kind == Kind::Text) {
+        return c.texts[size_t(row)].startsWith(key, Qt::CaseInsensitive);
+    }
+    return text(row, column).startsWith(key, Qt::CaseInsensitive);
+}
+
 qint64 RowBuffer::integer(int row, int column) const
 {
     const Column& c = m_columns[size_t(column)];

@@ -31,6 +31,9 @@ public:
 
     /// The value as text: an integer's decimal digits, a NULL as the empty text.
     QString text(int row, int column) const;
+    /// Whether the value's text begins with key, compared without regard to case. The key must be
+    /// non-empty and end in no blank: then the value's own trailing blanks cannot change the answer.
+    bool textStartsWith(int row, int column, const QString& key) const;
     /// The value as an integer; NULL is 0. Text that is not a whole number is an error.
     qint64 integer(int row, int column) const;
 

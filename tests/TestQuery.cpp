@@ -1,0 +1,582 @@
+#include "Database.h"
+#include "DatabaseError.h"
+#include "Query.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList kReadOnly = {"read_committed", "rec_version", "nowait", "read"};
+const QStringList kReadWrite = {"read_committed", "rec_version", "nowait", "write"};
+
+// Rows in codigo order: 1 accented, 2 trailing blanks, 3 NULLs, 4 empty, 5 lower case, 6 mixed case with the
+// smallest integer, 7 the largest, 8 a second name beginning "AMOX".
+const char* const kFixture = R"sql(
+CREATE TABLE nomes (codigo INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(60), valor INTEGER);
+INSERT INTO nomes VALUES (1, 'ÁCIDO ACETILSALICÍLICO', 10);
+INSERT INTO nomes VALUES (2, 'AMOXICILINA   ', -42);
+INSERT INTO nomes VALUES (3, NULL, NULL);
+INSERT INTO nomes VALUES (4, '', 0);
+INSERT INTO nomes VALUES (5, 'dipirona sódica', 5);
+INSERT INTO nomes VALUES (6, 'Paracetamol', -2147483648);
+INSERT INTO nomes VALUES (7, 'BENZETACIL', 2147483647);
+INSERT INTO nomes VALUES (8, 'AMOXIL', 8);
+
+CREATE TABLE muitos (id INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(20) NOT NULL);
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= 2500) DO
+  BEGIN
+    INSERT INTO muitos VALUES (:i, 'N' || LPAD(:i, 5, '0'));
+    i = i + 1;
+  END
+END^
+SET TERM ; ^
+
+CREATE TABLE escrita (id INTEGER NOT NULL);
+)sql";
+
+const QString kInsertingSelect = QStringLiteral(
+    "EXECUTE BLOCK RETURNS (n INTEGER) AS BEGIN INSERT INTO escrita (id) VALUES (1); n = 1; SUSPEND; END");
+
+// One connection with its transaction; queries built on it must be destroyed first.
+struct Session
+{
+    explicit Session(const QString& path, const QStringList& params = kReadOnly) : transaction(db, params)
+    {
+        db.setDatabaseName(path);
+    }
+    Database db;
+    Transaction transaction;
+};
+
+int countRows(Session& s, const QString& table)
+{
+    Query q(s.db, s.transaction);
+    q.setSql({QStringLiteral("select count(*) as n from %1").arg(table)});
+    q.open();
+    return q.fieldInt(QStringLiteral("n"));
+}
+
+} // namespace
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void testLocate_data();
+    void testLocate();
+    void testQueryWithoutRows();
+    void testFieldValues_data();
+    void testFieldValues();
+    void testUnknownNames();
+    void testEngineError();
+    void testMissingDatabase();
+
+    void testCompiledOnce();
+    void testFetchInBlocks();
+    void testMoveBeyondTheEnd();
+    void testExactlyOneBlock();
+
+    void testNotifications();
+    void testOpenClose();
+    void testDatabaseClose();
+    void testDatabaseCloseRollsBack();
+    void testReadOnlyTransaction();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestQuery::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("query.fdb"));
+    const QString error = TestDatabase::create(m_path, QString::fromUtf8(kFixture), false);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestQuery::testLocate_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("codigo"); // 0: not found
+
+    QTest::newRow("empty key") << "" << 0;
+    QTest::newRow("key of blanks") << "   " << 0;
+    QTest::newRow("prefix, first of two rows") << "AMOX" << 2;
+    QTest::newRow("longer prefix, later row") << "AMOXIL" << 8;
+    QTest::newRow("whole name stored with trailing blanks") << "AMOXICILINA" << 2;
+    QTest::newRow("key with trailing blanks") << "AMOX   " << 2;
+    QTest::newRow("key with trailing control characters") << "amoxil\t\r\n" << 8;
+    QTest::newRow("key longer than the name") << "AMOXICILINAS" << 0;
+    QTest::newRow("lower-case key, upper-case name") << "benz" << 7;
+    QTest::newRow("upper-case key, lower-case name") << "DIPIRONA SÓ" << 5;
+    QTest::newRow("mixed-case name") << "pArAc" << 6;
+    QTest::newRow("accented key") << "ác" << 1;
+    QTest::newRow("whole accented name in lower case") << "ácido acetilsalicílico" << 1;
+    QTest::newRow("accent is not dropped") << "ACIDO" << 0;
+    QTest::newRow("key inside a name") << "CILINA" << 0;
+    QTest::newRow("leading blank in key") << " AMOX" << 0;
+}
+
+void TestQuery::testLocate()
+{
+    QFETCH(QString, key);
+    QFETCH(int, codigo);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, nome from nomes order by codigo"});
+    q.open();
+    // Start on the row with the empty name: a match must come from a scan from the top.
+    QVERIFY(q.moveTo(3));
+    QCOMPARE(q.fieldInt("codigo"), 4);
+    QSignalSpy scrolled(&q, &Query::afterScroll);
+
+    const bool found = q.locate("NOME", key);
+
+    QCOMPARE(found, codigo != 0);
+    if (found) {
+        QCOMPARE(q.fieldInt("codigo"), codigo);
+        QCOMPARE(scrolled.count(), 1);
+    } else {
+        QCOMPARE(q.currentRow(), 3);
+        QCOMPARE(q.fieldInt("codigo"), 4);
+        QCOMPARE(scrolled.count(), 0);
+    }
+}
+
+void TestQuery::testQueryWithoutRows()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, nome, valor from nomes where codigo < 0"});
+    QSignalSpy opened(&q, &Query::afterOpen);
+    QSignalSpy scrolled(&q, &Query::afterScroll);
+
+    q.open();
+
+    QVERIFY(q.isActive());
+    QVERIFY(q.isEmpty());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(scrolled.count(), 0);
+    QCOMPARE(q.fieldText("codigo"), QString(""));
+    QCOMPARE(q.fieldInt("codigo"), 0);
+    QCOMPARE(q.fieldText("nome"), QString(""));
+    QCOMPARE(q.fieldInt("valor"), 0);
+    QVERIFY(!q.locate("nome", "A"));
+    QVERIFY(!q.next());
+    QVERIFY(!q.moveTo(0));
+    QCOMPARE(scrolled.count(), 0);
+}
+
+void TestQuery::testFieldValues_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readAsInt");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("integer as text") << 8 << "codigo"
+                                     << "8" << true << 8;
+    QTest::newRow("negative integer") << 2 << "valor"
+                                      << "-42" << true << -42;
+    QTest::newRow("smallest integer") << 6 << "valor"
+                                      << "-2147483648" << true << int(-2147483647 - 1);
+    QTest::newRow("largest integer") << 7 << "VALOR"
+                                     << "2147483647" << true << 2147483647;
+    QTest::newRow("zero") << 4 << "valor"
+                          << "0" << true << 0;
+    QTest::newRow("small integer column") << 2 << "curto"
+                                          << "-42" << true << -42;
+    QTest::newRow("NULL integer") << 3 << "valor"
+                                  << "" << true << 0;
+    QTest::newRow("NULL text") << 3 << "nome"
+                               << "" << true << 0;
+    QTest::newRow("empty text") << 4 << "nome"
+                                << "" << true << 0;
+    QTest::newRow("accented text") << 1 << "Nome"
+                                   << "ÁCIDO ACETILSALICÍLICO" << false << 0;
+    QTest::newRow("lower-case text") << 5 << "nome"
+                                     << "dipirona sódica" << false << 0;
+}
+
+void TestQuery::testFieldValues()
+{
+    QFETCH(int, codigo);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, readAsInt);
+    QFETCH(int, value);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, nome, valor, case when valor between -32768 and 32767 then cast(valor as smallint) end "
+              "as curto "
+              "from nomes where codigo = :pCodigo"});
+    // Parameter names match without regard to case.
+    q.setParamInt("PCODIGO", codigo);
+    q.open();
+    QCOMPARE(q.fieldInt("codigo"), codigo);
+
+    QCOMPARE(q.fieldText(field), text);
+    if (readAsInt) {
+        QCOMPARE(q.fieldInt(field), value);
+    }
+}
+
+void TestQuery::testUnknownNames()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setObjectName("qrNomes");
+    q.setSql({"select codigo, nome from nomes where codigo = :c order by codigo"});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.setParamInt("codigo", 1));
+    q.setParamInt("c", 1);
+    q.open();
+
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.fieldText("valor"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.fieldInt("valor"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.locate("valor", "A"));
+    // The open query keeps its row after the errors.
+    QCOMPARE(q.fieldInt("codigo"), 1);
+
+    // Without rows a read of a known field gives nothing, an unknown one is still an error.
+    q.close();
+    q.setParamInt("c", -1);
+    q.open();
+    QVERIFY(q.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.fieldText("valor"));
+}
+
+void TestQuery::testEngineError()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select x from rdb$database"});
+    try {
+        q.prepare();
+        QFAIL("prepare succeeded");
+    } catch (const DatabaseError& e) {
+        QVERIFY2(e.message().contains("Column unknown"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("X"), qPrintable(e.message()));
+        QCOMPARE(e.code(), 335544569L); // isc_dsql_error
+        QCOMPARE(e.sqlState(), QString("42S22"));
+        QCOMPARE(QString::fromStdString(e.what()), e.message());
+    }
+    QVERIFY(!q.isPrepared());
+    QCOMPARE(q.compileCount(), quint64(0));
+
+    // The connection and the transaction are still usable.
+    q.setSql({"select codigo from nomes where codigo = 5"});
+    q.open();
+    QCOMPARE(q.fieldInt("codigo"), 5);
+}
+
+void TestQuery::testMissingDatabase()
+{
+    Session s(m_dir.filePath(QStringLiteral("absent.fdb")));
+    Query q(s.db, s.transaction);
+    q.setSql({"select 1 as n from rdb$database"});
+    try {
+        q.open();
+        QFAIL("open succeeded");
+    } catch (const DatabaseError& e) {
+        QVERIFY(e.code() != 0);
+        QVERIFY2(e.message().contains("absent.fdb"), qPrintable(e.message()));
+    }
+    QVERIFY(!s.db.connected());
+    QVERIFY(!q.isActive());
+}
+
+void TestQuery::testCompiledOnce()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, nome from nomes", "where codigo = :c"});
+    QCOMPARE(q.paramNames(), QStringList{"c"});
+
+    for (const int codigo : {1, 5, 7, 2}) {
+        q.close();
+        q.setParamInt("c", codigo);
+        q.prepare();
+        q.open();
+        QCOMPARE(q.fieldInt("codigo"), codigo);
+        QCOMPARE(q.fetchedRowCount(), 1);
+    }
+    QCOMPARE(q.compileCount(), quint64(1));
+
+    // A new text compiles again; "c" keeps its value (2), the new "limite" has none and compares as NULL.
+    q.setSql({"select nome, codigo from nomes where codigo >= :c or codigo = :limite order by codigo"});
+    QVERIFY(!q.isActive());
+    QVERIFY(!q.isPrepared());
+    QCOMPARE(q.paramNames(), (QStringList{"c", "limite"}));
+    q.prepare();
+    QVERIFY(q.isPrepared());
+    q.open();
+    QCOMPARE(q.compileCount(), quint64(2));
+    QCOMPARE(q.fieldInt("codigo"), 2);
+    QCOMPARE(q.fetchedRowCount(), 7);
+
+    // The windows' sequence for a new text.
+    q.close();
+    q.clearSql();
+    QVERIFY(!q.isPrepared());
+    q.addSql("select codigo from nomes where codigo = :c");
+    q.setParamInt("c", 5);
+    q.prepare();
+    q.open();
+    QCOMPARE(q.compileCount(), quint64(3));
+    QCOMPARE(q.fieldInt("codigo"), 5);
+    QCOMPARE(q.fetchedRowCount(), 1);
+}
+
+void TestQuery::testFetchInBlocks()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select id, nome from muitos order by id"});
+    q.open();
+    QSignalSpy fetched(&q, &Query::rowsFetched);
+
+    QCOMPARE(q.fetchedRowCount(), Query::kBufferChunks);
+    QVERIFY(!q.allFetched());
+    QCOMPARE(q.fieldText("nome"), QString("N00001"));
+
+    QVERIFY(q.moveTo(999));
+    QCOMPARE(q.fieldInt("id"), 1000);
+    QCOMPARE(q.fetchedRowCount(), 1000);
+    QCOMPARE(fetched.count(), 0);
+
+    QVERIFY(q.moveTo(1000));
+    QCOMPARE(q.fieldInt("id"), 1001);
+    QCOMPARE(q.fetchedRowCount(), 2000);
+    QVERIFY(!q.allFetched());
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.takeFirst(), (QVariantList{1000, 1999}));
+
+    QVERIFY(q.locate("nome", "n02400"));
+    QCOMPARE(q.currentRow(), 2399);
+    QCOMPARE(q.fieldText("nome"), QString("N02400"));
+    QCOMPARE(q.fetchedRowCount(), 2500);
+    QVERIFY(q.allFetched());
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.takeFirst(), (QVariantList{2000, 2499}));
+
+    QVERIFY(q.prior());
+    QCOMPARE(q.fieldInt("id"), 2399);
+    QVERIFY(q.moveTo(0));
+    QCOMPARE(q.fieldInt("id"), 1);
+    QVERIFY(!q.prior());
+    QCOMPARE(q.currentRow(), 0);
+    QVERIFY(q.moveTo(2499));
+    QVERIFY(!q.next());
+    QCOMPARE(q.fieldInt("id"), 2500);
+    QCOMPARE(fetched.count(), 0);
+}
+
+void TestQuery::testMoveBeyondTheEnd()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select id, nome from muitos order by id"});
+    q.open();
+    QVERIFY(q.moveTo(10));
+    QSignalSpy fetched(&q, &Query::rowsFetched);
+    QSignalSpy scrolled(&q, &Query::afterScroll);
+
+    QVERIFY(!q.moveTo(2500));
+    QCOMPARE(q.currentRow(), 10);
+    QCOMPARE(q.fieldInt("id"), 11);
+    QCOMPARE(scrolled.count(), 0);
+    // The attempt fetched what there was.
+    QCOMPARE(q.fetchedRowCount(), 2500);
+    QVERIFY(q.allFetched());
+    QCOMPARE(fetched.count(), 1);
+    QCOMPARE(fetched.takeFirst(), (QVariantList{1000, 2499}));
+
+    QVERIFY(!q.locate("nome", "N1"));
+    QCOMPARE(q.currentRow(), 10);
+    QVERIFY(!q.moveTo(-1));
+    QCOMPARE(q.currentRow(), 10);
+    QCOMPARE(scrolled.count(), 0);
+    QCOMPARE(fetched.count(), 0);
+}
+
+void TestQuery::testExactlyOneBlock()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select id from muitos where id <= 1000 order by id"});
+    q.open();
+    QSignalSpy fetched(&q, &Query::rowsFetched);
+    QCOMPARE(q.fetchedRowCount(), 1000);
+
+    QVERIFY(!q.moveTo(1000));
+    QCOMPARE(q.currentRow(), 0);
+    QCOMPARE(q.fetchedRowCount(), 1000);
+    QVERIFY(q.allFetched());
+    QCOMPARE(fetched.count(), 0);
+    QVERIFY(q.moveTo(999));
+    QCOMPARE(q.fieldInt("id"), 1000);
+}
+
+void TestQuery::testNotifications()
+{
+    QStringList events; // outlives q, whose destructor still notifies
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    connect(&q, &Query::afterOpen, this, [&] { events << "open"; });
+    connect(&q, &Query::afterScroll, this, [&] { events << QStringLiteral("scroll %1").arg(q.fieldInt("codigo")); });
+    connect(&q, &Query::beforeClose, this, [&] { events << "beforeClose"; });
+    connect(&q, &Query::afterClose, this, [&] { events << "afterClose"; });
+    q.setSql({"select codigo, nome from nomes where codigo > :c order by codigo"});
+    q.setParamInt("c", 0);
+
+    q.open();
+    QCOMPARE(events, (QStringList{"open", "scroll 1"}));
+    events.clear();
+
+    QVERIFY(q.next());
+    QVERIFY(q.moveTo(1));    // already there
+    QVERIFY(!q.moveTo(100)); // no such row
+    QVERIFY(q.locate("nome", "ÁCIDO"));
+    QVERIFY(q.locate("nome", "á")); // already there
+    QVERIFY(!q.prior());
+    q.last();
+    QCOMPARE(events, (QStringList{"scroll 2", "scroll 1", "scroll 8"}));
+    events.clear();
+
+    q.open(); // already open
+    QCOMPARE(events, QStringList());
+
+    q.close();
+    q.close();
+    QCOMPARE(events, (QStringList{"beforeClose", "afterClose"}));
+    events.clear();
+
+    q.setParamInt("c", 100);
+    q.open();
+    QCOMPARE(events, QStringList{"open"});
+}
+
+void TestQuery::testOpenClose()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, nome from nomes order by codigo"});
+    QSignalSpy opened(&q, &Query::afterOpen);
+    q.open();
+    QVERIFY(q.moveTo(4));
+
+    q.open();
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(q.currentRow(), 4);
+
+    q.close();
+    QVERIFY(!q.isActive());
+    QVERIFY(q.isEmpty());
+    QCOMPARE(q.fetchedRowCount(), 0);
+    QCOMPARE(q.fieldText("nome"), QString());
+    QCOMPARE(q.fieldInt("codigo"), 0);
+    QVERIFY(!q.moveTo(0));
+    QVERIFY(!q.locate("nome", "A"));
+    QVERIFY(q.isPrepared());
+
+    q.open();
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(q.compileCount(), quint64(1));
+    QCOMPARE(q.currentRow(), 0);
+    QCOMPARE(q.fieldInt("codigo"), 1);
+    QCOMPARE(q.fetchedRowCount(), 8);
+}
+
+void TestQuery::testDatabaseClose()
+{
+    Session s(m_path);
+    Query a(s.db, s.transaction);
+    Query b(s.db, s.transaction);
+    Query idle(s.db, s.transaction);
+    a.setSql({"select codigo from nomes order by codigo"});
+    b.setSql({"select id from muitos order by id"});
+    idle.setSql({"select nome from nomes"});
+    a.open();
+    b.open();
+    idle.prepare();
+    QVERIFY(s.db.connected());
+    QVERIFY(s.transaction.inTransaction());
+    QSignalSpy closedA(&a, &Query::afterClose);
+    QSignalSpy closedIdle(&idle, &Query::afterClose);
+
+    s.db.close();
+
+    QVERIFY(!s.db.connected());
+    QVERIFY(!s.transaction.inTransaction());
+    QVERIFY(!a.isActive());
+    QVERIFY(!b.isActive());
+    QVERIFY(a.isEmpty());
+    QCOMPARE(closedA.count(), 1);
+    QCOMPARE(closedIdle.count(), 0);
+
+    // Opening again reconnects and starts the transaction by itself.
+    b.open();
+    QVERIFY(s.db.connected());
+    QVERIFY(s.transaction.inTransaction());
+    QCOMPARE(b.fieldInt("id"), 1);
+    QCOMPARE(b.fetchedRowCount(), 1000);
+    idle.open();
+    QVERIFY(idle.isActive());
+
+    s.db.close();
+    s.db.close(); // closing a closed connection does nothing
+    QVERIFY(!s.db.connected());
+}
+
+void TestQuery::testDatabaseCloseRollsBack()
+{
+    Session s(m_path, kReadWrite);
+    QCOMPARE(countRows(s, "escrita"), 0);
+    Query q(s.db, s.transaction);
+    q.setSql({kInsertingSelect});
+    q.open();
+    QCOMPARE(q.fieldInt("n"), 1);
+    QCOMPARE(countRows(s, "escrita"), 1);
+
+    s.db.close();
+
+    QCOMPARE(countRows(s, "escrita"), 0);
+}
+
+void TestQuery::testReadOnlyTransaction()
+{
+    Session s(m_path, kReadOnly);
+    Query q(s.db, s.transaction);
+    q.setSql({kInsertingSelect});
+    try {
+        q.open();
+        QFAIL("a write succeeded in the read-only transaction");
+    } catch (const DatabaseError& e) {
+        QVERIFY(e.code() != 0);
+        QVERIFY2(e.message().contains("read-only"), qPrintable(e.message()));
+    }
+    QVERIFY(!q.isActive());
+    QVERIFY(q.isEmpty());
+    QCOMPARE(countRows(s, "escrita"), 0);
+
+    s.db.close();
+    QCOMPARE(countRows(s, "escrita"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "TestQuery.moc"
