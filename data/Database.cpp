@@ -64,14 +64,12 @@ void Database::open()
 
 void Database::close() noexcept
 {
+    // Cursors and statements go first: they belong to the transaction and the attachment.
     for (Query* query : m_queries) {
-        query->close();
+        query->connectionClosing();
     }
     for (Transaction* transaction : m_transactions) {
         transaction->rollbackQuietly();
-    }
-    for (Query* query : m_queries) {
-        query->connectionClosing();
     }
     if (m_attachment) {
         fb::Status status;
