@@ -36,8 +36,8 @@ void Database::open()
         return;
     }
     fb::Status status;
-    IXpbBuilder* dpb = nullptr;
-    IProvider* provider = fb::master()->getDispatcher();
+    fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+    IXpbBuilder* dpb = nullptr; // disposable, not reference-counted
     try {
         dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
@@ -55,11 +55,9 @@ void Database::open()
         if (dpb) {
             dpb->dispose();
         }
-        provider->release();
         throw fb::toDatabaseError(e.getStatus());
     }
     dpb->dispose();
-    provider->release();
 }
 
 void Database::close() noexcept

@@ -40,6 +40,34 @@ template <typename F> auto call(F&& f) -> decltype(f())
     }
 }
 
+/// Owns one reference to a reference-counted interface for the length of a scope.
+template <typename T> class Ref
+{
+public:
+    explicit Ref(T* p = nullptr) : m_p(p) {}
+    ~Ref()
+    {
+        if (m_p) {
+            m_p->release();
+        }
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    /// Hands the reference over to the caller.
+    T* take()
+    {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+private:
+    T* m_p;
+};
+
 /// Releases a reference-counted interface, ignoring what it reports; for destructors and error paths.
 template <typename T> void release(T*& p) noexcept
 {

@@ -111,7 +111,6 @@ void Query::prepare()
     }
     m_transaction.startIfNeeded();
     fb::Status status;
-    IMetadataBuilder* builder = nullptr;
     try {
         m_statement =
             m_database.attachment()->prepare(&status, m_transaction.handle(), unsigned(m_engineText.size()),
@@ -119,21 +118,18 @@ void Query::prepare()
         ++m_compileCount;
 
         // Parameters travel as nullable 4-byte integers.
-        IMessageMetadata* input = m_statement->getInputMetadata(&status);
-        builder = input->getBuilder(&status);
-        const unsigned inputCount = input->getCount(&status);
-        input->release();
-        for (unsigned i = 0; i < inputCount; ++i) {
-            builder->setType(&status, i, SQL_LONG + 1);
-            builder->setLength(&status, i, sizeof(ISC_LONG));
-            builder->setScale(&status, i, 0);
+        fb::Ref<IMessageMetadata> input(m_statement->getInputMetadata(&status));
+        fb::Ref<IMetadataBuilder> inputBuilder(input->getBuilder(&status));
+        for (unsigned i = 0; i < input->getCount(&status); ++i) {
+            inputBuilder->setType(&status, i, SQL_LONG + 1);
+            inputBuilder->setLength(&status, i, sizeof(ISC_LONG));
+            inputBuilder->setScale(&status, i, 0);
         }
-        m_inputMetadata = builder->getMetadata(&status);
-        fb::release(builder);
+        m_inputMetadata = inputBuilder->getMetadata(&status);
 
         // Integers come as 8-byte integers, texts as they are, anything else converted to text by the engine.
-        IMessageMetadata* output = m_statement->getOutputMetadata(&status);
-        builder = output->getBuilder(&status);
+        fb::Ref<IMessageMetadata> output(m_statement->getOutputMetadata(&status));
+        fb::Ref<IMetadataBuilder> builder(output->getBuilder(&status));
         const unsigned count = output->getCount(&status);
         QStringList names;
         std::vector<RowBuffer::Kind> kinds;
@@ -147,7 +143,6 @@ void Query::prepare()
             } else if (type == SQL_TEXT || type == SQL_VARYING) {
                 kinds.push_back(RowBuffer::Kind::Text);
             } else if (type == SQL_BLOB || type == SQL_ARRAY) {
-                output->release();
                 throw DatabaseError(
                     QStringLiteral("Column %1 has a type that this program cannot read").arg(names.last()));
             } else {
@@ -157,9 +152,7 @@ void Query::prepare()
                 kinds.push_back(RowBuffer::Kind::Text);
             }
         }
-        output->release();
         m_outputMetadata = builder->getMetadata(&status);
-        fb::release(builder);
 
         m_outputFields.clear();
         for (unsigned i = 0; i < count; ++i) {
@@ -170,11 +163,9 @@ void Query::prepare()
         m_outputBuffer = alignedBuffer(m_outputMetadata->getMessageLength(&status));
         m_rows.setColumns(names, kinds);
     } catch (const FbException& e) {
-        fb::release(builder);
         unprepare();
         throw fb::toDatabaseError(e.getStatus());
     } catch (...) {
-        fb::release(builder);
         unprepare();
         throw;
     }
