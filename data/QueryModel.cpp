@@ -1,0 +1,93 @@
+#include "QueryModel.h"
+
+#include "DatabaseError.h"
+#include "Query.h"
+
+QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* parent)
+    : QAbstractTableModel(parent), m_query(query), m_columns(columns), m_fieldIndexes(size_t(columns.size()), -1)
+{
+    connect(&m_query, &Query::afterOpen, this, &QueryModel::queryOpened);
+    connect(&m_query, &Query::beforeClose, this, &QueryModel::beginResetModel);
+    connect(&m_query, &Query::afterClose, this, [this] {
+        m_rowCount = 0;
+        endResetModel();
+        emit currentRowChanged(-1);
+    });
+    connect(&m_query, &Query::rowsFetched, this, &QueryModel::queryRowsFetched);
+    connect(&m_query, &Query::afterScroll, this, [this] { emit currentRowChanged(m_query.currentRow()); });
+    if (m_query.isActive()) {
+        queryOpened();
+    }
+}
+
+void QueryModel::queryOpened()
+{
+    beginResetModel();
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const QString& field = m_columns[i].field;
+        m_fieldIndexes[size_t(i)] = field.isEmpty() ? -1 : m_query.fieldIndex(field);
+    }
+    m_rowCount = m_query.fetchedRowCount();
+    endResetModel();
+    emit currentRowChanged(m_query.currentRow());
+}
+
+void QueryModel::queryRowsFetched(int first, int last)
+{
+    if (first != m_rowCount) {
+        return; // a reset is under way; it will count the rows itself
+    }
+    beginInsertRows(QModelIndex(), first, last);
+    m_rowCount = last + 1;
+    endInsertRows();
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rowCount) {
+        return QVariant();
+    }
+    const int field = m_fieldIndexes[size_t(index.column())];
+    return field < 0 ? QString() : m_query.text(index.row(), field);
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size()) {
+        return m_columns[section].title;
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+bool QueryModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_query.isActive() && !m_query.allFetched();
+}
+
+void QueryModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent)) {
+        return;
+    }
+    // Views ask from inside their own event handling, where an exception must not pass.
+    try {
+        m_query.fetchMore();
+    } catch (const DatabaseError& e) {
+        emit errorRaised(e.message());
+    }
+}

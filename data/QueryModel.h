@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <vector>
+
+class Query;
+
+/// A read-only table over the rows a query has buffered, for the grids. Rows appear as the query fetches
+/// them; a view that scrolls to the bottom asks for the next block. The query keeps the current row: the
+/// model only reports it (currentRowChanged) so that a view can follow.
+class QueryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        QString field; ///< empty: a column bound to no field, always blank
+        QString title;
+    };
+
+    QueryModel(Query& query, const QList<Column>& columns, QObject* parent = nullptr);
+
+    Query& query() const { return m_query; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    /// The query's current row changed; -1 when it has none.
+    void currentRowChanged(int row);
+    /// A fetch that a view asked for failed; the message is for the application's error handler.
+    void errorRaised(const QString& message);
+
+private:
+    void queryOpened();
+    void queryRowsFetched(int first, int last);
+
+    Query& m_query;
+    QList<Column> m_columns;
+    std::vector<int> m_fieldIndexes; // query column per model column, -1 for unbound or unknown
+    int m_rowCount = 0;              // what the views were told, so inserts are announced before they count
+};
