@@ -1,12 +1,19 @@
 #include "Principal.h"
 
+#include "ClassTerapeutica.h"
 #include "DataModule.h"
 #include "DefaultErrorHandler.h"
+#include "Laboratorios.h"
+#include "Patologias.h"
+#include "PrincipioAtivo.h"
+#include "Produtos.h"
+#include "Similares.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 
 TfrmPrincipal* frmPrincipal = nullptr;
@@ -110,15 +117,61 @@ void TfrmPrincipal::Util_SairExecute()
     QCoreApplication::quit();
 }
 
-// The consultation windows arrive with the child-window management; until then the openers do nothing.
-void TfrmPrincipal::Consul_ProdutosExecute() {}
+void TfrmPrincipal::Consul_ProdutosExecute()
+{
+    if (!frmProdutos) {
+        // The window lists every product before the reference is stored.
+        frmProdutos = TChildForm::create<TfrmProdutos>(mdiArea);
+    }
+    frmProdutos->showChild();
+}
 
-void TfrmPrincipal::Consul_SimilaresExecute() {}
+template <typename T> void TfrmPrincipal::AbreConsulta(T*& reference, const QString& name)
+{
+    FechaOutrasConsultas(name);
+    if (!reference) {
+        reference = TChildForm::create<T>(mdiArea);
+        connect(reference, &TChildForm::productsRequested, this, &TfrmPrincipal::Consul_ProdutosExecute);
+    }
+    FormConsulta = reference;
+    reference->showChild();
+    reference->setStateNormal();
+}
 
-void TfrmPrincipal::Consul_PrincipioAtivoExecute() {}
+void TfrmPrincipal::Consul_SimilaresExecute()
+{
+    AbreConsulta(frmSimilares, QStringLiteral("frmSimilares"));
+}
 
-void TfrmPrincipal::Consul_ClassTeraExecute() {}
+void TfrmPrincipal::Consul_PrincipioAtivoExecute()
+{
+    AbreConsulta(frmPrincipioAtivo, QStringLiteral("frmPrincipioAtivo"));
+}
 
-void TfrmPrincipal::Consul_LaboratoriosExecute() {}
+void TfrmPrincipal::Consul_ClassTeraExecute()
+{
+    AbreConsulta(frmClassTerapeutica, QStringLiteral("frmClassTerapeutica"));
+    showInformation(QStringLiteral("Clique no Sub-Grupo para ver produtos"));
+}
 
-void TfrmPrincipal::Consul_PatologiaExecute() {}
+void TfrmPrincipal::Consul_LaboratoriosExecute()
+{
+    AbreConsulta(frmLaboratorios, QStringLiteral("frmLaboratorios"));
+}
+
+void TfrmPrincipal::Consul_PatologiaExecute()
+{
+    AbreConsulta(frmPatologias, QStringLiteral("frmPatologias"));
+}
+
+void TfrmPrincipal::FechaOutrasConsultas(const QString& nome)
+{
+    // Closing only schedules each window's release, so the list stays as it was taken.
+    const QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow* window : windows) {
+        const QString name = window->widget() ? window->widget()->objectName() : QString();
+        if (name != QLatin1String("frmProdutos") && name != nome) {
+            window->close();
+        }
+    }
+}

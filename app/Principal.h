@@ -52,6 +52,8 @@ private:
     QAction* createAction(const char* name, const QString& category, const QString& caption,
                           const QKeySequence& shortcut, void (TfrmPrincipal::*handler)());
     bool noChildWindowOpen() const;
+    template <typename T> void AbreConsulta(T*& reference, const QString& name);
+    void FechaOutrasConsultas(const QString& nome);
 };
 
 /// The one main window, reachable from every unit.

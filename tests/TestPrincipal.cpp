@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "MessageBoxWatcher.h"
 #include "Principal.h"
 #include "Programa.h"
 #include "TestDatabase.h"
@@ -15,37 +16,23 @@
 
 namespace {
 
-struct Box
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-};
-
-// Watches a whole run of the program: every message box that appears (closed again at once, as a user
-// would) and every show of the main window, where a test can act as the user.
+// Watches a whole run of the program: every show of the main window, where a test can act as the user.
 class RunObserver : public QObject
 {
 public:
-    QList<Box> boxes;
     int mainWindowShows = 0;
     bool maximizedWhenShown = false;
     std::function<void()> onMainWindowShown;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show) {
-            return false;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            boxes << Box{box->windowTitle(), box->text(), box->icon()};
-            QMetaObject::invokeMethod(
-                box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
-        } else if (auto* main = qobject_cast<TfrmPrincipal*>(watched)) {
-            ++mainWindowShows;
-            maximizedWhenShown = main->windowState().testFlag(Qt::WindowMaximized);
-            if (onMainWindowShown) {
-                QMetaObject::invokeMethod(main, onMainWindowShown, Qt::QueuedConnection);
+        if (event->type() == QEvent::Show) {
+            if (auto* main = qobject_cast<TfrmPrincipal*>(watched)) {
+                ++mainWindowShows;
+                maximizedWhenShown = main->windowState().testFlag(Qt::WindowMaximized);
+                if (onMainWindowShown) {
+                    QMetaObject::invokeMethod(main, onMainWindowShown, Qt::QueuedConnection);
+                }
             }
         }
         return false;
@@ -74,11 +61,12 @@ private:
     QTemporaryDir m_exeDir;
     QTemporaryDir m_dataDir;
     RunObserver m_observer;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
 };
 
 void TestPrincipal::init()
 {
-    m_observer.boxes.clear();
+    m_boxes = std::make_unique<MessageBoxWatcher>();
     m_observer.mainWindowShows = 0;
     m_observer.onMainWindowShown = nullptr;
     qApp->installEventFilter(&m_observer);
@@ -89,6 +77,7 @@ void TestPrincipal::init()
 void TestPrincipal::cleanup()
 {
     qApp->removeEventFilter(&m_observer);
+    m_boxes.reset();
 }
 
 int TestPrincipal::run()
@@ -155,10 +144,10 @@ void TestPrincipal::missingDatabaseShowsOneMessageAndEnds()
     }
     QCOMPARE(run(), 0);
 
-    QCOMPARE(m_observer.boxes.size(), 1);
-    QCOMPARE(m_observer.boxes[0].caption, QStringLiteral("Erro!"));
-    QCOMPARE(m_observer.boxes[0].text, QStringLiteral("Erro ao abrir banco de dados"));
-    QCOMPARE(m_observer.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Erro!"));
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("Erro ao abrir banco de dados"));
+    QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(m_observer.mainWindowShows, 0);
     QVERIFY(!DM);
     QVERIFY(!frmPrincipal);
@@ -185,7 +174,7 @@ void TestPrincipal::startsMaximizedAndAltF4Ends()
     };
     QCOMPARE(run(), 0);
 
-    QCOMPARE(m_observer.boxes.size(), 0);
+    QCOMPARE(m_boxes->boxes.size(), 0);
     QCOMPARE(m_observer.mainWindowShows, 1);
     QVERIFY(m_observer.maximizedWhenShown);
     QVERIFY(connectedWhenShown);
@@ -239,8 +228,8 @@ void TestPrincipal::skinIsAppliedOrLeftStandard()
     QCOMPARE(m_observer.mainWindowShows, 1);
     QVERIFY(connected);
     QCOMPARE(appliedStyleSheet, styleSheet);
-    QCOMPARE(m_observer.boxes.size(), errorBoxes);
-    for (const Box& box : m_observer.boxes) {
+    QCOMPARE(m_boxes->boxes.size(), errorBoxes);
+    for (const MessageBoxWatcher::Box& box : m_boxes->boxes) {
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY(box.text.contains(QStringLiteral("mxskin49.skn")));
     }

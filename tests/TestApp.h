@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+/// The running program for window tests: a database built from the contract and the given SQL, the data
+/// module `DM` connected to it and the main window `frmPrincipal` created. show() shows the main window
+/// maximised and active, as start-up does. The destructor ends the program in its order: DM first, then the
+/// main window with its child windows.
+class TestApp
+{
+public:
+    explicit TestApp(const QString& fixtureSql);
+    ~TestApp();
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
+
+    /// Empty when the database was built and connected; else what went wrong.
+    QString error() const { return m_error; }
+    /// Shows the main window and waits until it is active (which opens the products window).
+    bool show();
+    /// Runs the posted events: closed windows are released, as before the next user input.
+    static void processPostedEvents();
+    /// Gives the focus back to the main window when no window has it, as a window manager does after a
+    /// message box closes (offscreen nobody does). With no child window open this opens the products window.
+    static void refocusMainWindow();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_error;
+};

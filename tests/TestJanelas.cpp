@@ -1,0 +1,239 @@
+#include "ClassTerapeutica.h"
+#include "DataModule.h"
+#include "MessageBoxWatcher.h"
+#include "Patologias.h"
+#include "Principal.h"
+#include "PrincipioAtivo.h"
+#include "Produtos.h"
+#include "Similares.h"
+#include "TestApp.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QtTest>
+
+namespace {
+
+const char* const kFixture = R"sql(
+INSERT INTO laboratorio VALUES (1, 'EMS');
+INSERT INTO laboratorio VALUES (2, 'MEDLEY');
+INSERT INTO produto VALUES (1, 'AMOXIL', 1);
+INSERT INTO produto VALUES (2, 'BENEGRIP', 2);
+INSERT INTO produto VALUES (3, 'CATAFLAM', 2);
+INSERT INTO sal VALUES (1, 'AMOXICILINA');
+INSERT INTO sal VALUES (2, 'ÁCIDO ACETILSALICÍLICO');
+INSERT INTO sal VALUES (3, 'DICLOFENACO POTÁSSICO');
+INSERT INTO "SIMILAR" VALUES (1, 'NOVALGINA', 1);
+INSERT INTO grupo_acao_terapeutica VALUES (1, 'ANALGÉSICOS');
+INSERT INTO subgrupo_acao_terapeutica VALUES (1, 1, 'NÃO OPIOIDES');
+INSERT INTO patologia VALUES (1, 'CEFALEIA');
+INSERT INTO produto_patologia VALUES (2, 1);
+)sql";
+
+int openChildWindows()
+{
+    return int(frmPrincipal->mdiArea->subWindowList().size());
+}
+
+QString activeChildName()
+{
+    QMdiSubWindow* active = frmPrincipal->mdiArea->activeSubWindow();
+    return active && active->widget() ? active->widget()->objectName() : QString();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    TestApp::refocusMainWindow();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frmPrincipal;
+    QTest::keyClick(target, key, modifiers);
+    TestApp::processPostedEvents();
+}
+
+} // namespace
+
+class TestJanelas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void productsWindowOpensAtStartAndOnlyOnce();
+    void aLookupClosesTheOthersAndIsRemembered();
+    void reopeningALookupKeepsItsStateAndRestoresIt();
+    void classificationMessageEachTimeAndShortcutsBlockedMeanwhile();
+    void closingTheRememberedWindowForgetsIt();
+    void productsWindowStaysMinimisedOnF1();
+    void withNoChildWindowTheMenuOpensProductsFirst();
+    void openingAnotherLookupHidesRelatedPathologies();
+
+private:
+    std::unique_ptr<TestApp> m_app;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+};
+
+void TestJanelas::init()
+{
+    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture));
+    QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    QVERIFY(m_app->show());
+}
+
+void TestJanelas::cleanup()
+{
+    m_boxes.reset();
+    m_app.reset();
+    QVERIFY(!frmProdutos && !frmPrincipioAtivo && !frmSimilares && !frmClassTerapeutica && !frmPatologias);
+    QVERIFY(!FormConsulta);
+}
+
+void TestJanelas::productsWindowOpensAtStartAndOnlyOnce()
+{
+    QVERIFY(frmProdutos);
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
+    QVERIFY(DM->qrProdutos.isActive());
+    // The designed client area, exactly, inside a frame that cannot be resized.
+    QCOMPARE(frmProdutos->size(), QSize(718, 472));
+    QCOMPARE(frmProdutos->subWindow()->contentsRect().size(), QSize(718, 472));
+    QCOMPARE(frmProdutos->subWindow()->minimumSize(), frmProdutos->subWindow()->maximumSize());
+
+    TfrmProdutos* first = frmProdutos;
+    press(Qt::Key_F1);
+    QCOMPARE(frmProdutos, first);
+    QCOMPARE(openChildWindows(), 1);
+    QVERIFY(!FormConsulta);
+}
+
+void TestJanelas::aLookupClosesTheOthersAndIsRemembered()
+{
+    press(Qt::Key_F3);
+    QVERIFY(frmPrincipioAtivo);
+    QCOMPARE(FormConsulta, frmPrincipioAtivo);
+    QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
+    QVERIFY(DM->qrPrincipioAtivo.isActive());
+
+    // The key reaches the action even from the search box, which does not see it.
+    auto* search = frmPrincipioAtivo->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    QVERIFY(search);
+    search->setFocus();
+    press(Qt::Key_F2);
+    QVERIFY(!frmPrincipioAtivo);
+    QVERIFY(!DM->qrPrincipioAtivo.isActive());
+    QVERIFY(frmSimilares);
+    QCOMPARE(FormConsulta, frmSimilares);
+    QVERIFY(frmProdutos);
+    QCOMPARE(openChildWindows(), 2);
+}
+
+void TestJanelas::reopeningALookupKeepsItsStateAndRestoresIt()
+{
+    press(Qt::Key_F3);
+    TfrmPrincipioAtivo* window = frmPrincipioAtivo;
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    QTest::keyClicks(search, QStringLiteral("di"));
+    const int row = DM->qrPrincipioAtivo.currentRow();
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
+    window->minimize();
+    FormConsulta = nullptr;
+
+    press(Qt::Key_F3);
+    QCOMPARE(frmPrincipioAtivo, window);
+    QVERIFY(!window->isMinimizedChild());
+    QCOMPARE(FormConsulta, window);
+    QCOMPARE(DM->qrPrincipioAtivo.currentRow(), row);
+    QCOMPARE(search->text(), QStringLiteral("DI"));
+    QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
+}
+
+void TestJanelas::classificationMessageEachTimeAndShortcutsBlockedMeanwhile()
+{
+    // While the box is open the function keys do nothing.
+    m_boxes->whileOpen = [](QMessageBox* box) {
+        QTest::keyClick(box, Qt::Key_F3);
+        QTest::keyClick(box, Qt::Key_F2);
+    };
+    press(Qt::Key_F4);
+    press(Qt::Key_F4);
+    QCOMPARE(m_boxes->boxes.size(), 2);
+    for (const MessageBoxWatcher::Box& box : m_boxes->boxes) {
+        QCOMPARE(box.text, QStringLiteral("Clique no Sub-Grupo para ver produtos"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.caption, QStringLiteral("Testjanelas"));
+    }
+    QVERIFY(frmClassTerapeutica);
+    QVERIFY(!frmPrincipioAtivo);
+    QVERIFY(!frmSimilares);
+    QCOMPARE(FormConsulta, frmClassTerapeutica);
+}
+
+void TestJanelas::closingTheRememberedWindowForgetsIt()
+{
+    press(Qt::Key_F2);
+    QVERIFY(frmSimilares);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QVERIFY(!frmSimilares);
+    QVERIFY(!FormConsulta);
+    QVERIFY(!DM->qrSimilares.isActive());
+    QVERIFY(frmProdutos);
+
+    auto* previous = frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3"));
+    QVERIFY(previous);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("Não há formulário de consultas aberto!"));
+}
+
+void TestJanelas::productsWindowStaysMinimisedOnF1()
+{
+    frmProdutos->minimize();
+    press(Qt::Key_F3);
+    press(Qt::Key_F1);
+    QVERIFY(frmProdutos->isMinimizedChild());
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+    QVERIFY(frmPrincipioAtivo);
+}
+
+void TestJanelas::withNoChildWindowTheMenuOpensProductsFirst()
+{
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(openChildWindows(), 0);
+
+    // A function key opens only its own window.
+    press(Qt::Key_F2);
+    QVERIFY(frmSimilares);
+    QVERIFY(!frmProdutos);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(openChildWindows(), 0);
+
+    // Working in the menu bar activates the frame first: the products window opens, then the item runs.
+    QMenuBar* bar = frmPrincipal->ActionBarMenu;
+    const QRect item = bar->actionGeometry(frmPrincipal->Consul_Similares);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item.center());
+    TestApp::processPostedEvents();
+    QVERIFY(frmProdutos);
+    QVERIFY(frmSimilares);
+    QCOMPARE(activeChildName(), QStringLiteral("frmSimilares"));
+}
+
+void TestJanelas::openingAnotherLookupHidesRelatedPathologies()
+{
+    frmPrincipal->Consul_PatologiaExecute();
+    QVERIFY(frmPatologias);
+    QCOMPARE(FormConsulta, frmPatologias);
+    frmProdutos->btnPatologias()->setVisible(true);
+
+    press(Qt::Key_F3);
+    QVERIFY(!frmPatologias);
+    QVERIFY(!DM->qrPatologias.isActive());
+    QVERIFY(!frmProdutos->btnPatologias()->isVisible());
+    QCOMPARE(FormConsulta, frmPrincipioAtivo);
+}
+
+QTEST_MAIN(TestJanelas)
+#include "TestJanelas.moc"

@@ -1,0 +1,660 @@
+#include "ChildForm.h"
+#include "DataModule.h"
+#include "DBGrid.h"
+#include "DBText.h"
+#include "MessageBoxWatcher.h"
+#include "Principal.h"
+#include "Produtos.h"
+#include "TestApp.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSplitter>
+#include <QtTest>
+
+namespace {
+
+// Twelve listed products with accents and mixed case, one more whose laboratory row is missing (Tylenol),
+// ingredient counts from 0 to 3, and presentations inserted out of order.
+const char* const kFixture = R"sql(
+INSERT INTO laboratorio VALUES (1, 'Medley');
+INSERT INTO laboratorio VALUES (2, 'EMS');
+INSERT INTO laboratorio VALUES (3, 'Aché Laboratórios');
+INSERT INTO laboratorio VALUES (4, 'Eurofarma');
+INSERT INTO sal VALUES (1, 'Ácido acetilsalicílico');
+INSERT INTO sal VALUES (2, 'Amoxicilina');
+INSERT INTO sal VALUES (3, 'Clavulanato de potássio');
+INSERT INTO sal VALUES (4, 'Dipirona sódica');
+INSERT INTO sal VALUES (5, 'Paracetamol');
+INSERT INTO sal VALUES (6, 'Cafeína');
+INSERT INTO sal VALUES (7, 'Orfenadrina');
+INSERT INTO grupo_acao_terapeutica VALUES (1, 'Analgésicos');
+INSERT INTO grupo_acao_terapeutica VALUES (2, 'Anti-infecciosos');
+INSERT INTO grupo_acao_terapeutica VALUES (3, 'Hematologia');
+INSERT INTO subgrupo_acao_terapeutica VALUES (1, 1, 'Analgésicos não opioides');
+INSERT INTO subgrupo_acao_terapeutica VALUES (3, 1, 'Antiagregantes plaquetários');
+INSERT INTO subgrupo_acao_terapeutica VALUES (2, 1, 'Penicilinas');
+INSERT INTO produto VALUES (1, 'Ácido Acetilsalicílico', 1);
+INSERT INTO produto VALUES (2, 'Água Destilada', 2);
+INSERT INTO produto VALUES (3, 'amoxicilina + clavulanato', 2);
+INSERT INTO produto VALUES (4, 'Amoxil', 4);
+INSERT INTO produto VALUES (5, 'Anador', 3);
+INSERT INTO produto VALUES (6, 'Buscopan Composto', 4);
+INSERT INTO produto VALUES (7, 'Cefalexina', 2);
+INSERT INTO produto VALUES (8, 'dorflex', 1);
+INSERT INTO produto VALUES (9, 'Éter Sulfúrico', 3);
+INSERT INTO produto VALUES (10, 'Novalgina', 1);
+INSERT INTO produto VALUES (11, 'Paracetamol', 2);
+INSERT INTO produto VALUES (12, 'Vitamina C', 4);
+INSERT INTO produto VALUES (13, 'Tylenol', 9);
+INSERT INTO produto_sal VALUES (1, 1);
+INSERT INTO produto_sal VALUES (3, 2);
+INSERT INTO produto_sal VALUES (3, 3);
+INSERT INTO produto_sal VALUES (4, 2);
+INSERT INTO produto_sal VALUES (5, 4);
+INSERT INTO produto_sal VALUES (6, 4);
+INSERT INTO produto_sal VALUES (6, 1);
+INSERT INTO produto_sal VALUES (8, 4);
+INSERT INTO produto_sal VALUES (8, 6);
+INSERT INTO produto_sal VALUES (8, 7);
+INSERT INTO produto_sal VALUES (10, 4);
+INSERT INTO produto_sal VALUES (11, 5);
+INSERT INTO produto_sal VALUES (13, 5);
+INSERT INTO produto_subgrupo VALUES (1, 3, 1);
+INSERT INTO produto_subgrupo VALUES (1, 1, 1);
+INSERT INTO produto_subgrupo VALUES (3, 2, 1);
+INSERT INTO produto_subgrupo VALUES (4, 2, 1);
+INSERT INTO produto_subgrupo VALUES (5, 1, 1);
+INSERT INTO apresentacao VALUES (101, 1, 'Comprimido 500 mg x 20');
+INSERT INTO apresentacao VALUES (102, 1, 'Caixa com 10 envelopes');
+INSERT INTO apresentacao VALUES (103, 1, 'Comprimido 100 mg x 30');
+INSERT INTO apresentacao VALUES (301, 3, 'Suspensão oral 250 mg/5 mL');
+INSERT INTO apresentacao VALUES (302, 3, 'Comprimido 875 mg + 125 mg x 14');
+INSERT INTO apresentacao VALUES (401, 4, 'Cápsula 500 mg x 21');
+INSERT INTO apresentacao VALUES (501, 5, 'Gotas 500 mg/mL x 20 mL');
+INSERT INTO apresentacao VALUES (801, 8, 'Comprimido x 10');
+INSERT INTO apresentacao VALUES (802, 8, 'Comprimido x 36');
+)sql";
+
+// What the window should show for each listed product, in list order.
+struct Produto
+{
+    QString nome;
+    QString laboratorio;
+    QString subgrupos;
+    QString sais;
+    QStringList apresentacoes;
+};
+
+const QList<Produto>& lista()
+{
+    static const QList<Produto> produtos = {
+        {"Ácido Acetilsalicílico",
+         "Medley",
+         "Analgésicos não opioides, Antiagregantes plaquetários",
+         "Ácido acetilsalicílico",
+         {"Caixa com 10 envelopes", "Comprimido 100 mg x 30", "Comprimido 500 mg x 20"}},
+        {"Água Destilada", "EMS", "", "", {}},
+        {"amoxicilina + clavulanato",
+         "EMS",
+         "Penicilinas",
+         "Amoxicilina + Clavulanato de potássio",
+         {"Comprimido 875 mg + 125 mg x 14", "Suspensão oral 250 mg/5 mL"}},
+        {"Amoxil", "Eurofarma", "Penicilinas", "Amoxicilina", {"Cápsula 500 mg x 21"}},
+        {"Anador", "Aché Laboratórios", "Analgésicos não opioides", "Dipirona sódica", {"Gotas 500 mg/mL x 20 mL"}},
+        {"Buscopan Composto", "Eurofarma", "", "Ácido acetilsalicílico + Dipirona sódica", {}},
+        {"Cefalexina", "EMS", "", "", {}},
+        {"dorflex", "Medley", "", "Cafeína + Dipirona sódica + Orfenadrina", {"Comprimido x 10", "Comprimido x 36"}},
+        {"Éter Sulfúrico", "Aché Laboratórios", "", "", {}},
+        {"Novalgina", "Medley", "", "Dipirona sódica", {}},
+        {"Paracetamol", "EMS", "", "Paracetamol", {}},
+        {"Vitamina C", "Eurofarma", "", "", {}},
+    };
+    return produtos;
+}
+
+// Rows of the full list used by name below.
+enum Linha {
+    Acido = 0,
+    Agua = 1,
+    AmoxClav = 2,
+    Amoxil = 3,
+    Anador = 4,
+    Buscopan = 5,
+    Cefalexina = 6,
+    Dorflex = 7,
+    Eter = 8,
+    Paracetamol = 10,
+    Vitamina = 11
+};
+
+const QString kSemConsulta = QStringLiteral("Não há formulário de consultas aberto!");
+
+template <typename T> T* controle(const char* name)
+{
+    return frmProdutos ? frmProdutos->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+DBGrid* grade()
+{
+    return controle<DBGrid>("DBGrid1");
+}
+DBGrid* apresentacoes()
+{
+    return controle<DBGrid>("DBGrid2");
+}
+QLineEdit* localizar()
+{
+    return controle<QLineEdit>("LocProduto");
+}
+QAbstractButton* botao(const char* name)
+{
+    return controle<QAbstractButton>(name);
+}
+QString texto(const char* name)
+{
+    return controle<DBText>(name)->text();
+}
+
+QStringList coluna(DBGrid* grid, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        texts << grid->model()->index(row, column).data().toString();
+    }
+    return texts;
+}
+
+QStringList nomes(const QList<int>& rows)
+{
+    QStringList names;
+    for (int row : rows) {
+        names << lista()[row].nome;
+    }
+    return names;
+}
+
+QStringList todosOsNomes()
+{
+    QStringList names;
+    for (const Produto& p : lista()) {
+        names << p.nome;
+    }
+    return names;
+}
+
+// The details strip and the presentations grid, as the user reads them.
+QStringList detalhesMostrados()
+{
+    return QStringList{texto("DescProduto"), texto("DBText2"), texto("DBText3"), texto("DBText4")} +
+           coluna(apresentacoes(), 0);
+}
+
+QStringList detalhesDe(int row)
+{
+    const Produto& p = lista()[row];
+    return QStringList{p.nome, p.laboratorio, p.subgrupos, p.sais} + p.apresentacoes;
+}
+
+QColor corDoNome()
+{
+    return controle<DBText>("DescProduto")->palette().color(QPalette::WindowText);
+}
+
+QColor corDoTexto()
+{
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+// Types as the keyboard does, accented letters included (their key code is their upper-case Latin-1 code).
+void digita(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+void clicaLinha(int row)
+{
+    DBGrid* grid = grade();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
+// A change of the current product by other means than the refreshing events (the grid's scroll bar).
+void moveSemAtualizar(int row)
+{
+    QVERIFY(DM->qrProdutos.moveTo(row));
+}
+
+// A stand-in for a lookup window: any child window can be the remembered one.
+class Consulta : public TChildForm
+{
+public:
+    Consulta() : TChildForm(QStringLiteral("frmLaboratorios"), QSize(300, 200), false) {}
+    void FormCreate() {}
+};
+
+} // namespace
+
+class TestProdutos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void defaultListText();
+    void opensWithFullListAndFirstDetails();
+    void layoutFollowsDesign_data();
+    void layoutFollowsDesign();
+    void searchTypedInLowerCaseFindsFromFirstRow();
+    void searchWithoutMatchKeepsRowAndDetails_data();
+    void searchWithoutMatchKeepsRowAndDetails();
+    void nameColourFollowsIngredientCount_data();
+    void nameColourFollowsIngredientCount();
+    void gridClickAndKeyReleaseRefreshDetails_data();
+    void gridClickAndKeyReleaseRefreshDetails();
+    void todosOsProdutosRestoresFullList();
+    void consultaAnteriorWithoutLookupShowsMessage_data();
+    void consultaAnteriorWithoutLookupShowsMessage();
+    void consultaAnteriorRestoresMinimisedLookup();
+    void fecharClosesAndReopeningStartsAfresh();
+    void emptyListGivesEmptyDetails();
+    void failedReloadKeepsEarlierDetails();
+
+private:
+    std::unique_ptr<TestApp> m_app;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+};
+
+void TestProdutos::initTestCase()
+{
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture));
+    QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
+    QVERIFY(m_app->show());
+}
+
+void TestProdutos::cleanupTestCase()
+{
+    m_app.reset();
+    m_boxes.reset();
+}
+
+void TestProdutos::init()
+{
+    m_boxes->boxes.clear();
+    // As the program opens it: F1, the main window's activation and every drill-down go this way.
+    frmPrincipal->Consul_ProdutosExecute();
+    QVERIFY(frmProdutos);
+    QVERIFY(grade() && apresentacoes() && localizar());
+}
+
+void TestProdutos::cleanup()
+{
+    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
+        window->close();
+    }
+    TestApp::processPostedEvents();
+    QVERIFY(!frmProdutos);
+    QVERIFY(!FormConsulta);
+    // Every box a test expects it takes out of the list itself: anything left is an error nobody expected.
+    for (const MessageBoxWatcher::Box& box : m_boxes->boxes) {
+        QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + box.text));
+    }
+}
+
+void TestProdutos::defaultListText()
+{
+    QCOMPARE(TfrmProdutos::kSqlTodos.size(), 180);
+    QCOMPARE(TfrmProdutos::kSqlCabecalho.size(), 155);
+    QVERIFY(TfrmProdutos::kSqlCabecalho.endsWith(QStringLiteral("Produto.pro_codigo_lab) ")));
+    QCOMPARE(TfrmProdutos::kSqlCabecalho + TfrmProdutos::kSqlOrdem, TfrmProdutos::kSqlTodos);
+    QCOMPARE(TfrmProdutos::kSqlOrdem, QStringLiteral("Order By Produto.pro_nome"));
+    QVERIFY(!TfrmProdutos::kSqlTodos.contains(QLatin1Char('\n')));
+}
+
+void TestProdutos::opensWithFullListAndFirstDetails()
+{
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
+    QCOMPARE(frmProdutos->subWindow()->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
+    QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), frmProdutos->subWindow());
+    QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+    QCOMPARE(DM->qrProdutos.sql(), QStringList{TfrmProdutos::kSqlTodos});
+    QVERIFY(frmProdutos->CodPatologia.isEmpty());
+    QVERIFY(frmProdutos->DescPatologia.isEmpty());
+    QVERIFY(!frmProdutos->btnPatologias()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), localizar());
+
+    // Name order, without the product whose laboratory row is missing.
+    QCOMPARE(coluna(grade(), 0), todosOsNomes());
+    QStringList laboratorios;
+    for (const Produto& p : lista()) {
+        laboratorios << p.laboratorio;
+    }
+    QCOMPARE(coluna(grade(), 1), laboratorios);
+    QCOMPARE(grade()->currentIndex().row(), 0);
+
+    QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
+    QCOMPARE(corDoNome(), corDoTexto());
+}
+
+void TestProdutos::layoutFollowsDesign_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("LocProduto") << "LocProduto" << QRect(52, 6, 221, 21) << "";
+    QTest::newRow("btnPatologias") << "btnPatologias" << QRect(280, 6, 153, 22) << "Patologias Relacionadas";
+    QTest::newRow("SpeedButton3") << "SpeedButton3" << QRect(440, 6, 96, 22) << "Consulta Anterior";
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(543, 6, 96, 22) << "Todos os Produtos";
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(646, 6, 65, 22) << "Fechar";
+    QTest::newRow("DescProduto") << "DescProduto" << QRect(8, 3, 321, 17) << "";
+    QTest::newRow("DBText2") << "DBText2" << QRect(334, 3, 140, 17) << "";
+    QTest::newRow("Label4") << "Label4" << QRect(8, 22, 176, 16) << "Sub. Ação Terapêutica:";
+    QTest::newRow("DBText3") << "DBText3" << QRect(190, 22, 523, 35) << "";
+    QTest::newRow("Label2") << "Label2" << QRect(8, 56, 176, 16) << "Principio Ativo......:";
+    QTest::newRow("DBText4") << "DBText4" << QRect(190, 57, 523, 35) << "";
+}
+
+void TestProdutos::layoutFollowsDesign()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+
+    QCOMPARE(frmProdutos->size(), QSize(718, 472));
+    QCOMPARE(controle<QWidget>("PanCabecalho")->height(), 33);
+    QCOMPARE(controle<QSplitter>("Splitter1")->handleWidth(), 6);
+    QCOMPARE(controle<QWidget>("PanRodape")->height(), 210);
+    // The bottom panel ends at the window's bottom edge.
+    QCOMPARE(controle<QWidget>("PanRodape")->mapTo(frmProdutos, QPoint(0, 210)).y(), 472);
+    QCOMPARE(controle<QWidget>("panCompl")->height(), 96);
+    QCOMPARE(controle<QWidget>("panCompl")->palette().color(QPalette::Window), QColor(192, 220, 192));
+
+    auto* widget = controle<QWidget>(qPrintable(name));
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QCOMPARE(button->text(), caption);
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label && !qobject_cast<DBText*>(widget)) {
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(label->font().pointSize(), 10);
+    }
+}
+
+void TestProdutos::searchTypedInLowerCaseFindsFromFirstRow()
+{
+    QLineEdit* box = localizar();
+    digita(box, QStringLiteral("amoxi"));
+    QCOMPARE(box->text(), QStringLiteral("AMOXI"));
+    QCOMPARE(box->cursorPosition(), 5);
+    QCOMPARE(grade()->currentIndex().row(), int(AmoxClav));
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+
+    QTest::keyClick(box, Qt::Key_L);
+    QCOMPARE(grade()->currentIndex().row(), int(Amoxil));
+    QCOMPARE(detalhesMostrados(), detalhesDe(Amoxil));
+
+    // Amoxil still begins with AMOXI, but the search starts again from the top.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("AMOXI"));
+    QCOMPARE(grade()->currentIndex().row(), int(AmoxClav));
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+
+    // Typed in the middle, the letter comes out upper-cased where the cursor stood.
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Right);
+    digita(box, QStringLiteral("é"));
+    QCOMPARE(box->text(), QStringLiteral("AÉMOXI"));
+    QCOMPARE(box->cursorPosition(), 2);
+
+    // An accented first letter finds the accented name.
+    box->selectAll();
+    digita(box, QStringLiteral("éter"));
+    QCOMPARE(box->text(), QStringLiteral("ÉTER"));
+    QCOMPARE(grade()->currentIndex().row(), int(Eter));
+    QCOMPARE(detalhesMostrados(), detalhesDe(Eter));
+}
+
+void TestProdutos::searchWithoutMatchKeepsRowAndDetails_data()
+{
+    QTest::addColumn<bool>("emptyBox");
+    QTest::newRow("text that begins no name") << false;
+    QTest::newRow("emptied box") << true;
+}
+
+void TestProdutos::searchWithoutMatchKeepsRowAndDetails()
+{
+    QFETCH(bool, emptyBox);
+    QLineEdit* box = localizar();
+    digita(box, QStringLiteral("amox"));
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+    moveSemAtualizar(Cefalexina);
+
+    if (emptyBox) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString());
+    } else {
+        QTest::keyClick(box, Qt::Key_Z);
+        QCOMPARE(box->text(), QStringLiteral("AMOXZ"));
+    }
+    QCOMPARE(DM->qrProdutos.currentRow(), int(Cefalexina));
+    QCOMPARE(grade()->currentIndex().row(), int(Cefalexina));
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+}
+
+void TestProdutos::nameColourFollowsIngredientCount_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("no ingredient") << int(Agua) << false;
+    QTest::newRow("one ingredient") << int(Amoxil) << false;
+    QTest::newRow("two ingredients") << int(AmoxClav) << true;
+    QTest::newRow("three ingredients") << int(Dorflex) << true;
+}
+
+void TestProdutos::nameColourFollowsIngredientCount()
+{
+    QFETCH(int, row);
+    QFETCH(bool, red);
+
+    // Start from the other colour, so that the change is the handler's doing.
+    clicaLinha(red ? Amoxil : AmoxClav);
+    QCOMPARE(corDoNome(), red ? corDoTexto() : QColor(Qt::red));
+
+    clicaLinha(row);
+    QCOMPARE(texto("DescProduto"), lista()[row].nome);
+    QCOMPARE(corDoNome(), red ? QColor(Qt::red) : corDoTexto());
+}
+
+void TestProdutos::gridClickAndKeyReleaseRefreshDetails_data()
+{
+    QTest::addColumn<int>("movedBefore"); // -1: the list as opened
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<int>("detailsOf");
+
+    QTest::newRow("click on a data cell") << -1 << "click Anador" << int(Anador) << int(Anador);
+    QTest::newRow("Down arrow") << -1 << "Down" << int(Agua) << int(Agua);
+    QTest::newRow("Shift alone") << int(Dorflex) << "Shift" << int(Dorflex) << int(Dorflex);
+    QTest::newRow("Down on the last row") << int(Vitamina) << "Down" << int(Vitamina) << int(Vitamina);
+    QTest::newRow("click on the title row") << int(Dorflex) << "click title" << int(Dorflex) << int(Acido);
+}
+
+void TestProdutos::gridClickAndKeyReleaseRefreshDetails()
+{
+    QFETCH(int, movedBefore);
+    QFETCH(QString, action);
+    QFETCH(int, currentAfter);
+    QFETCH(int, detailsOf);
+
+    DBGrid* grid = grade();
+    grid->setFocus();
+    if (movedBefore >= 0) {
+        moveSemAtualizar(movedBefore);
+        QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
+    }
+
+    if (action == QLatin1String("click Anador")) {
+        clicaLinha(Anador);
+    } else if (action == QLatin1String("click title")) {
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+    } else if (action == QLatin1String("Down")) {
+        QTest::keyClick(grid, Qt::Key_Down);
+    } else if (action == QLatin1String("Shift")) {
+        QTest::keyClick(grid, Qt::Key_Shift);
+    }
+
+    QCOMPARE(DM->qrProdutos.currentRow(), currentAfter);
+    QCOMPARE(grid->currentIndex().row(), currentAfter);
+    QCOMPARE(detalhesMostrados(), detalhesDe(detailsOf));
+}
+
+void TestProdutos::todosOsProdutosRestoresFullList()
+{
+    // A drill-down, as a lookup window makes it: the laboratory EMS.
+    digita(localizar(), QStringLiteral("cef"));
+    frmProdutos->setWindowTitle(QStringLiteral("Produtos Zelquimo - Lab. EMS"));
+    frmProdutos->SqlProdutos =
+        TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_codigo_lab = 2) ") + TfrmProdutos::kSqlOrdem;
+    frmProdutos->AtualizaProdutos();
+    frmProdutos->btnPatologias()->setVisible(true);
+    QCOMPARE(coluna(grade(), 0), nomes({Agua, AmoxClav, Cefalexina, Paracetamol}));
+    QCOMPARE(detalhesMostrados(), detalhesDe(Agua));
+
+    QTest::mouseClick(botao("SpeedButton1"), Qt::LeftButton);
+
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
+    QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+    QCOMPARE(coluna(grade(), 0), todosOsNomes());
+    // The search text stays and no search is made: the first product is current.
+    QCOMPARE(localizar()->text(), QStringLiteral("CEF"));
+    QCOMPARE(grade()->currentIndex().row(), 0);
+    QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
+    QVERIFY(frmProdutos->btnPatologias()->isVisible());
+}
+
+void TestProdutos::consultaAnteriorWithoutLookupShowsMessage_data()
+{
+    QTest::addColumn<bool>("rememberedThenClosed");
+    QTest::newRow("none opened") << false;
+    QTest::newRow("remembered window closed") << true;
+}
+
+void TestProdutos::consultaAnteriorWithoutLookupShowsMessage()
+{
+    QFETCH(bool, rememberedThenClosed);
+    if (rememberedThenClosed) {
+        auto* consulta = TChildForm::create<Consulta>(frmPrincipal->mdiArea);
+        FormConsulta = consulta;
+        consulta->closeChild();
+        TestApp::processPostedEvents();
+        QVERIFY(!FormConsulta);
+    }
+    frmProdutos->showChild();
+    const QStringList antes = detalhesMostrados();
+
+    QTest::mouseClick(botao("SpeedButton3"), Qt::LeftButton);
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxWatcher::Box box = m_boxes->boxes.takeFirst();
+    QCOMPARE(box.text, kSemConsulta);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.caption, QStringLiteral("Testprodutos"));
+    QCOMPARE(frmPrincipal->mdiArea->subWindowList().size(), 1);
+    QCOMPARE(detalhesMostrados(), antes);
+}
+
+void TestProdutos::consultaAnteriorRestoresMinimisedLookup()
+{
+    auto* consulta = TChildForm::create<Consulta>(frmPrincipal->mdiArea);
+    FormConsulta = consulta;
+    consulta->minimize();
+    frmProdutos->showChild();
+    QVERIFY(consulta->isMinimizedChild());
+    QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), frmProdutos->subWindow());
+
+    QTest::mouseClick(botao("SpeedButton3"), Qt::LeftButton);
+
+    QVERIFY(!consulta->isMinimizedChild());
+    QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), consulta->subWindow());
+    QCOMPARE(FormConsulta, consulta);
+}
+
+void TestProdutos::fecharClosesAndReopeningStartsAfresh()
+{
+    digita(localizar(), QStringLiteral("dor"));
+    frmProdutos->setWindowTitle(QStringLiteral("Produtos Zelquimo - Pat. Cefaleia"));
+    frmProdutos->btnPatologias()->setVisible(true);
+    QPointer<TfrmProdutos> window = frmProdutos;
+
+    QTest::mouseClick(botao("SpeedButton2"), Qt::LeftButton);
+    // Closed, its release still pending: the reference stands until then.
+    QCOMPARE(frmProdutos, window.data());
+    QVERIFY(window->SqlProdutos.isEmpty());
+
+    TestApp::processPostedEvents();
+    QVERIFY(!window);
+    QVERIFY(!frmProdutos);
+    QVERIFY(frmPrincipal->mdiArea->subWindowList().isEmpty());
+
+    frmPrincipal->Consul_ProdutosExecute();
+    QVERIFY(frmProdutos);
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
+    QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+    QCOMPARE(localizar()->text(), QString());
+    QVERIFY(!frmProdutos->btnPatologias()->isVisible());
+    QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
+}
+
+void TestProdutos::emptyListGivesEmptyDetails()
+{
+    clicaLinha(Dorflex);
+    QCOMPARE(corDoNome(), QColor(Qt::red));
+
+    frmProdutos->SqlProdutos =
+        TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_codigo = -1) ") + TfrmProdutos::kSqlOrdem;
+    frmProdutos->AtualizaProdutos();
+
+    QCOMPARE(grade()->model()->rowCount(), 0);
+    QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
+    QCOMPARE(corDoNome(), corDoTexto());
+
+    // Clicks and keys on the empty list do nothing, and raise nothing (cleanup checks for boxes).
+    QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::keyClick(grade(), Qt::Key_Down);
+    QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
+}
+
+void TestProdutos::failedReloadKeepsEarlierDetails()
+{
+    digita(localizar(), QStringLiteral("amox"));
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+
+    frmProdutos->SqlProdutos =
+        TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_sem_coluna = 1) ") + TfrmProdutos::kSqlOrdem;
+    // As a drill-down's handler runs it: the error goes to the default handler.
+    guarded(frmProdutos, &TfrmProdutos::AtualizaProdutos)();
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxWatcher::Box box = m_boxes->boxes.takeFirst();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(QStringLiteral("PRO_SEM_COLUNA"), Qt::CaseInsensitive), qPrintable(box.text));
+    QCOMPARE(grade()->model()->rowCount(), 0);
+    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
+    QCOMPARE(corDoNome(), QColor(Qt::red));
+}
+
+QTEST_MAIN(TestProdutos)
+#include "TestProdutos.moc"

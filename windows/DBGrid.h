@@ -1,0 +1,51 @@
+#pragma once
+
+#include "QueryModel.h"
+
+#include <QTableView>
+
+class Query;
+
+/// The data grid of every window: a read-only view over a query with whole-row selection that stays
+/// visible without focus, column and row lines, no row indicator, and the Tab key kept by the grid.
+/// The query owns the current row: moving in the grid moves the query, and a locate or a reload moves
+/// the grid.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    /// Binds the grid to a query; one column per entry, with the given widths in pixels.
+    void setQuery(Query& query, const QList<QueryModel::Column>& columns, const QList<int>& widths);
+    QueryModel* queryModel() const { return m_model; }
+
+    /// The title row, in bold dark blue unless told otherwise.
+    void setTitleVisible(bool visible);
+    void setTitleStyle(bool bold, const QColor& color);
+    void setColumnsResizable(bool resizable);
+
+signals:
+    /// The left button was released over a data cell (not the title row, not a column border).
+    void cellClicked();
+    /// A key was let go while the grid had the focus (auto-repeat excluded: once per real release).
+    void keyReleased(int key);
+    /// A left double-click anywhere in the grid, the title row included.
+    void dblClicked();
+    /// A character was typed while the grid had the focus; Enter gives '\r'.
+    void keyPressed(QChar character);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followQuery(int row);
+
+    QueryModel* m_model = nullptr;
+    bool m_following = false;
+};

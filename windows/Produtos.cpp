@@ -1,0 +1,199 @@
+#include "Produtos.h"
+
+#include "DataModule.h"
+#include "DoorIcon.h"
+#include "Patologias.h"
+#include "ui_Produtos.h"
+
+#include <QGuiApplication>
+#include <QValidator>
+
+TfrmProdutos* frmProdutos = nullptr;
+
+const QString TfrmProdutos::kSqlCabecalho =
+    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
+                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
+const QString TfrmProdutos::kSqlOrdem = QStringLiteral("Order By Produto.pro_nome");
+const QString TfrmProdutos::kSqlTodos =
+    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
+                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Order By Produto.pro_nome");
+const QString TfrmProdutos::kCaptionGeral = QStringLiteral("Produtos Zelquimo - Consulta Geral");
+
+namespace {
+
+// Upper-cases what is typed or pasted before the box takes it, one character for one, so the cursor
+// stays where it was and the change is reported once, already upper-cased.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        for (QChar& c : input) {
+            c = c.toUpper();
+        }
+        return Acceptable;
+    }
+};
+
+// Reopens a query of the current product's details with that product's code.
+void abrePorProduto(Query& query)
+{
+    query.close();
+    query.setParamInt(QStringLiteral("pCodProduto"), DM->qrProdutos.fieldInt(QStringLiteral("PRO_CODIGO")));
+    query.prepare();
+    query.open();
+}
+
+void setFontColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TfrmProdutos::TfrmProdutos()
+    : TChildForm(QStringLiteral("frmProdutos"), QSize(718, 472), /*centred*/ true),
+      m_ui(std::make_unique<Ui::TfrmProdutos>())
+{
+    m_ui->setupUi(this);
+    setWindowTitle(kCaptionGeral);
+    // The caption label takes the width of its text.
+    m_ui->Label1->adjustSize();
+    // The bottom panel keeps its designed height; the list takes the rest above the splitter.
+    const int handle = m_ui->Splitter1->handleWidth();
+    m_ui->Splitter1->setSizes({height() - m_ui->PanCabecalho->height() - handle - 210, 210});
+    m_ui->Splitter1->setStretchFactor(0, 1);
+    m_ui->Splitter1->setStretchFactor(1, 0);
+    m_ui->LocProduto->setValidator(new UpperCaseValidator(m_ui->LocProduto));
+    m_ui->SpeedButton2->setIcon(doorIcon());
+
+    m_ui->DBGrid1->setQuery(DM->qrProdutos,
+                            {{QStringLiteral("PRO_NOME"), QStringLiteral("Produtos")},
+                             {QStringLiteral("LAB_NOME"), QStringLiteral("Laboratórios")}},
+                            {329, 365});
+    m_ui->DBGrid1->setColumnsResizable(true);
+    m_ui->DBGrid2->setQuery(DM->qrApresentacao, {{QStringLiteral("APR_DESCRICAO"), QStringLiteral("Apresentação")}},
+                            {693});
+    m_ui->DBGrid2->setTitleStyle(false, QGuiApplication::palette().color(QPalette::WindowText));
+    m_ui->DBGrid2->setColumnsResizable(false);
+
+    m_ui->DescProduto->setDataField(DM->qrDetalhesProd, QStringLiteral("PRODUTO"));
+    m_ui->DBText2->setDataField(DM->qrDetalhesProd, QStringLiteral("LABORATORIO"));
+    m_ui->DBText3->setDataField(DM->qrDetalhesProd, QStringLiteral("SUBGRUPOS"));
+    m_ui->DBText4->setDataField(DM->qrDetalhesProd, QStringLiteral("SAL"));
+
+    connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
+    connect(m_ui->DBGrid1, &DBGrid::cellClicked, this, guarded(this, &TfrmProdutos::DBGrid1CellClick));
+    connect(m_ui->DBGrid1, &DBGrid::keyReleased, this, guarded(this, &TfrmProdutos::DBGrid1KeyUp));
+    connect(m_ui->SpeedButton1, &QToolButton::clicked, this, guarded(this, &TfrmProdutos::SpeedButton1Click));
+    connect(m_ui->SpeedButton2, &QToolButton::clicked, this, guarded(this, &TfrmProdutos::SpeedButton2Click));
+    connect(m_ui->SpeedButton3, &QToolButton::clicked, this, guarded(this, &TfrmProdutos::SpeedButton3Click));
+    connect(m_ui->btnPatologias, &QToolButton::clicked, this, guarded(this, &TfrmProdutos::btnPatologiasClick));
+}
+
+TfrmProdutos::~TfrmProdutos()
+{
+    FormDestroy();
+}
+
+QAbstractButton* TfrmProdutos::btnPatologias() const
+{
+    return m_ui->btnPatologias;
+}
+
+void TfrmProdutos::FormCreate()
+{
+    SqlProdutos = kSqlTodos;
+    AtualizaProdutos();
+}
+
+void TfrmProdutos::AtualizaProdutos()
+{
+    Query& produtos = DM->qrProdutos;
+    produtos.close();
+    produtos.clearSql();
+    produtos.addSql(SqlProdutos);
+    produtos.prepare();
+    produtos.open();
+    AtualizaDetalhes();
+}
+
+void TfrmProdutos::AtualizaDetalhes()
+{
+    abrePorProduto(DM->qrDetalhesProd);
+    const bool variosSais = DM->qrDetalhesProd.fieldInt(QStringLiteral("QuantSal")) >= 2;
+    setFontColor(m_ui->DescProduto,
+                 variosSais ? QColor(Qt::red) : QGuiApplication::palette().color(QPalette::WindowText));
+    abrePorProduto(DM->qrApresentacao);
+}
+
+void TfrmProdutos::LocProdutoChange()
+{
+    if (DM->qrProdutos.locate(QStringLiteral("pro_nome"), m_ui->LocProduto->text())) {
+        AtualizaDetalhes();
+    }
+}
+
+void TfrmProdutos::DBGrid1CellClick()
+{
+    if (!DM->qrProdutos.isEmpty()) {
+        AtualizaDetalhes();
+    }
+}
+
+void TfrmProdutos::DBGrid1KeyUp()
+{
+    if (!DM->qrProdutos.isEmpty()) {
+        AtualizaDetalhes();
+    }
+}
+
+void TfrmProdutos::SpeedButton1Click()
+{
+    setWindowTitle(kCaptionGeral);
+    SqlProdutos = kSqlTodos;
+    AtualizaProdutos();
+}
+
+void TfrmProdutos::SpeedButton2Click()
+{
+    closeChild();
+}
+
+void TfrmProdutos::SpeedButton3Click()
+{
+    const QString semConsulta = QStringLiteral("Não há formulário de consultas aberto!");
+    auto* consulta = qobject_cast<TChildForm*>(FormConsulta);
+    if (!consulta) {
+        showInformation(semConsulta);
+        return;
+    }
+    try {
+        consulta->setStateNormal();
+        consulta->showChild();
+    } catch (const std::exception&) {
+        showInformation(semConsulta);
+    }
+}
+
+void TfrmProdutos::btnPatologiasClick()
+{
+    // The button is shown only while the pathologies window exists.
+    if (frmPatologias) {
+        frmPatologias->MostraRelacionadas(CodPatologia, DescPatologia);
+    }
+}
+
+void TfrmProdutos::FormClose()
+{
+    SqlProdutos.clear();
+}
+
+void TfrmProdutos::FormDestroy()
+{
+    frmProdutos = nullptr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ChildForm.h"
+
+#include <memory>
+
+class QAbstractButton;
+
+namespace Ui {
+class TfrmProdutos;
+}
+
+/// The products window: the product list with the details and presentations of the current product,
+/// and the window every lookup drills down into.
+class TfrmProdutos : public TChildForm
+{
+    Q_OBJECT
+
+public:
+    TfrmProdutos();
+    ~TfrmProdutos() override;
+
+    /// The one-line SQL text of the list on show.
+    QString SqlProdutos;
+    /// The pathology last drilled into from the pathologies window (its code as text, its description).
+    QString CodPatologia;
+    QString DescPatologia;
+
+    /// The head of every list text, ending in a blank: every product joined to its laboratory.
+    static const QString kSqlCabecalho;
+    /// The tail of every list text.
+    static const QString kSqlOrdem;
+    /// The list's default text: every product by name (the head followed directly by the tail).
+    static const QString kSqlTodos;
+    static const QString kCaptionGeral;
+
+    void FormCreate();
+    /// Reloads the list from SqlProdutos, then the details.
+    void AtualizaProdutos();
+    /// Reloads the details and presentations of the current product.
+    void AtualizaDetalhes();
+
+    QAbstractButton* btnPatologias() const;
+
+    void LocProdutoChange();
+    void DBGrid1CellClick();
+    void DBGrid1KeyUp();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void btnPatologiasClick();
+
+protected:
+    void FormClose() override;
+
+private:
+    void FormDestroy();
+
+    std::unique_ptr<Ui::TfrmProdutos> m_ui;
+};
+
+/// The products window while it exists.
+extern TfrmProdutos* frmProdutos;
