@@ -1,6 +1,7 @@
 #include "ClassTerapeutica.h"
 
 #include "DataModule.h"
+#include "DoorIcon.h"
 #include "LookupForm.h"
 #include "ui_ClassTerapeutica.h"
 
@@ -24,7 +25,7 @@ TfrmClassTerapeutica::TfrmClassTerapeutica()
 {
     m_ui->setupUi(this);
     setBackgroundRole(QPalette::Button);
-    TLookupForm::FormataFechar(m_ui->SpeedButton2);
+    formataFechar(m_ui->SpeedButton2);
 
     // The groups grid shows no title row; its title is never seen.
     m_ui->grdLaboratorios->setQuery(DM->qrClassTera,

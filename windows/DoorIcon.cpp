@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace {
 
@@ -37,4 +38,14 @@ QIcon doorIcon()
     icon.addPixmap(drawDoor(QColor(128, 128, 128), QColor(192, 192, 192), QColor(160, 160, 160), QColor(224, 224, 224)),
                    QIcon::Disabled);
     return icon;
+}
+
+void formataFechar(QToolButton* button)
+{
+    button->setText(QStringLiteral("Fechar"));
+    button->setIcon(doorIcon());
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
 }

@@ -4,28 +4,15 @@
 #include "DBGrid.h"
 #include "DoorIcon.h"
 #include "Produtos.h"
+#include "UpperCaseValidator.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
-
-// Letters typed into a search box arrive in upper case, as the box shows them.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int& /*position*/) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 QFrame* panel(const QString& name, QWidget* parent)
 {
@@ -59,7 +46,7 @@ TLookupForm::TLookupForm(const TLookupKind& kind) : TChildForm(kind.name, kind.c
         m_fechar = new QToolButton(m_header);
         m_fechar->setObjectName(QStringLiteral("SpeedButton2"));
         m_fechar->setGeometry(kind.fecharLeft, 6, 65, 22);
-        FormataFechar(m_fechar);
+        formataFechar(m_fechar);
     }
 
     QFrame* panGrade = panel(QStringLiteral("panGrade"), this);
@@ -134,14 +121,4 @@ void TLookupForm::ConsultaProdutos(TChildForm& lookup, const Query& lista, const
     }
     frmProdutos->showChild();
     lookup.minimize();
-}
-
-void TLookupForm::FormataFechar(QToolButton* button)
-{
-    button->setText(QStringLiteral("Fechar"));
-    button->setIcon(doorIcon());
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
 }

@@ -61,8 +61,6 @@ public:
     /// A drill-down as most lookups end it: the products window comes to the front, then `lookup` is
     /// minimised.
     static void ConsultaProdutos(TChildForm& lookup, const Query& lista, const std::function<Destino()>& daLinha);
-    /// The look of every "Fechar": flat, no focus, the door left of the caption.
-    static void FormataFechar(QToolButton* button);
 
 protected:
     explicit TLookupForm(const TLookupKind& kind);

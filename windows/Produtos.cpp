@@ -4,9 +4,9 @@
 #include "DoorIcon.h"
 #include "Patologias.h"
 #include "ui_Produtos.h"
+#include "UpperCaseValidator.h"
 
 #include <QGuiApplication>
-#include <QValidator>
 
 TfrmProdutos* frmProdutos = nullptr;
 
@@ -20,22 +20,6 @@ const QString TfrmProdutos::kSqlTodos =
 const QString TfrmProdutos::kCaptionGeral = QStringLiteral("Produtos Zelquimo - Consulta Geral");
 
 namespace {
-
-// Upper-cases what is typed or pasted before the box takes it, one character for one, so the cursor
-// stays where it was and the change is reported once, already upper-cased.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int&) const override
-    {
-        for (QChar& c : input) {
-            c = c.toUpper();
-        }
-        return Acceptable;
-    }
-};
 
 // Reopens a query of the current product's details with that product's code.
 void abrePorProduto(Query& query)
@@ -69,7 +53,7 @@ TfrmProdutos::TfrmProdutos()
     m_ui->Splitter1->setStretchFactor(0, 1);
     m_ui->Splitter1->setStretchFactor(1, 0);
     m_ui->LocProduto->setValidator(new UpperCaseValidator(m_ui->LocProduto));
-    m_ui->SpeedButton2->setIcon(doorIcon());
+    formataFechar(m_ui->SpeedButton2);
 
     m_ui->DBGrid1->setQuery(DM->qrProdutos,
                             {{QStringLiteral("PRO_NOME"), QStringLiteral("Produtos")},
