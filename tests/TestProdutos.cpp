@@ -316,7 +316,10 @@ void TestProdutos::defaultListText()
     QCOMPARE(TfrmProdutos::kSqlTodos.size(), 180);
     QCOMPARE(TfrmProdutos::kSqlCabecalho.size(), 155);
     QVERIFY(TfrmProdutos::kSqlCabecalho.endsWith(QStringLiteral("Produto.pro_codigo_lab) ")));
-    QCOMPARE(TfrmProdutos::kSqlCabecalho + TfrmProdutos::kSqlOrdem, TfrmProdutos::kSqlTodos);
+    QCOMPARE(TfrmProdutos::kSqlTodos,
+             QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
+                            "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Order By "
+                            "Produto.pro_nome"));
     QCOMPARE(TfrmProdutos::kSqlOrdem, QStringLiteral("Order By Produto.pro_nome"));
     QVERIFY(!TfrmProdutos::kSqlTodos.contains(QLatin1Char('\n')));
 }
