@@ -5,6 +5,7 @@
 #include "Principal.h"
 #include "Produtos.h"
 #include "TestApp.h"
+#include "WindowProbe.h"
 
 #include <QHeaderView>
 #include <QMdiArea>
@@ -56,41 +57,6 @@ const QString kSqlPrefix = QStringLiteral(
     "= produto.pro_codigo) Where (produto_subgrupo.psu_codigo_sat = ");
 const QString kSqlGroup = QStringLiteral("and (produto_subgrupo.psu_codigo_gat = ");
 const QString kSqlOrder = QStringLiteral("Order By Produto.pro_nome");
-
-QStringList column(const QAbstractItemView* grid, int column = 0)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        texts << grid->model()->index(row, column).data().toString();
-    }
-    return texts;
-}
-
-QStringList productRows()
-{
-    auto* grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    if (!grid) {
-        return {QStringLiteral("(no product grid)")};
-    }
-    QStringList rows;
-    const QStringList names = column(grid, 0);
-    const QStringList labs = column(grid, 1);
-    for (int i = 0; i < names.size(); ++i) {
-        rows << names[i] + QStringLiteral(" | ") + labs[i];
-    }
-    return rows;
-}
-
-QString activeChildName()
-{
-    QMdiSubWindow* active = frmPrincipal->mdiArea->activeSubWindow();
-    return active && active->widget() ? active->widget()->objectName() : QString();
-}
-
-QPoint rowCentre(const QAbstractItemView* grid, int row)
-{
-    return grid->visualRect(grid->model()->index(row, 0)).center();
-}
 
 } // namespace
 

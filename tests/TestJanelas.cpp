@@ -7,6 +7,7 @@
 #include "Produtos.h"
 #include "Similares.h"
 #include "TestApp.h"
+#include "WindowProbe.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,12 +38,6 @@ INSERT INTO produto_patologia VALUES (2, 1);
 int openChildWindows()
 {
     return int(frmPrincipal->mdiArea->subWindowList().size());
-}
-
-QString activeChildName()
-{
-    QMdiSubWindow* active = frmPrincipal->mdiArea->activeSubWindow();
-    return active && active->widget() ? active->widget()->objectName() : QString();
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

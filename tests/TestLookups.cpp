@@ -7,6 +7,7 @@
 #include "Produtos.h"
 #include "Similares.h"
 #include "TestApp.h"
+#include "WindowProbe.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -143,16 +144,6 @@ void addKindRows()
     }
 }
 
-QStringList column(const QAbstractItemView* grid, int column = 0)
-{
-    QStringList texts;
-    const QAbstractItemModel* model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        texts << model->index(row, column).data().toString();
-    }
-    return texts;
-}
-
 QStringList titles(const QAbstractItemView* grid)
 {
     QStringList texts;
@@ -160,28 +151,6 @@ QStringList titles(const QAbstractItemView* grid)
         texts << grid->model()->headerData(c, Qt::Horizontal).toString();
     }
     return texts;
-}
-
-// The products window's list as the user reads it.
-QStringList productRows()
-{
-    auto* grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    if (!grid) {
-        return {QStringLiteral("(no product grid)")};
-    }
-    QStringList rows;
-    const QStringList names = column(grid, 0);
-    const QStringList labs = column(grid, 1);
-    for (int i = 0; i < names.size(); ++i) {
-        rows << names[i] + QStringLiteral(" | ") + labs[i];
-    }
-    return rows;
-}
-
-QString activeChildName()
-{
-    QMdiSubWindow* active = frmPrincipal->mdiArea->activeSubWindow();
-    return active && active->widget() ? active->widget()->objectName() : QString();
 }
 
 void doubleClickRow(QAbstractItemView* grid, int row)

@@ -6,6 +6,7 @@
 #include "PrincipioAtivo.h"
 #include "Produtos.h"
 #include "TestApp.h"
+#include "WindowProbe.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -75,40 +76,10 @@ const QString kSqlPrefix = QStringLiteral(
     "(produto_patologia.prp_codigo_pro = Produto.pro_codigo) Where (produto_patologia.prp_codigo_pat = ");
 const QString kSqlSuffix = QStringLiteral(") Order By Produto.pro_nome");
 
-QStringList column(const QAbstractItemView* grid, int column = 0)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        texts << grid->model()->index(row, column).data().toString();
-    }
-    return texts;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
     return list;
-}
-
-QStringList productRows()
-{
-    auto* grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    if (!grid) {
-        return {QStringLiteral("(no product grid)")};
-    }
-    QStringList rows;
-    const QStringList names = column(grid, 0);
-    const QStringList labs = column(grid, 1);
-    for (int i = 0; i < names.size(); ++i) {
-        rows << names[i] + QStringLiteral(" | ") + labs[i];
-    }
-    return rows;
-}
-
-QString activeChildName()
-{
-    QMdiSubWindow* active = frmPrincipal->mdiArea->activeSubWindow();
-    return active && active->widget() ? active->widget()->objectName() : QString();
 }
 
 } // namespace

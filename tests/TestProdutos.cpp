@@ -6,6 +6,7 @@
 #include "Principal.h"
 #include "Produtos.h"
 #include "TestApp.h"
+#include "WindowProbe.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -160,15 +161,6 @@ QString texto(const char* name)
     return controle<DBText>(name)->text();
 }
 
-QStringList coluna(DBGrid* grid, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        texts << grid->model()->index(row, column).data().toString();
-    }
-    return texts;
-}
-
 QStringList nomes(const QList<int>& rows)
 {
     QStringList names;
@@ -191,7 +183,7 @@ QStringList todosOsNomes()
 QStringList detalhesMostrados()
 {
     return QStringList{texto("DescProduto"), texto("DBText2"), texto("DBText3"), texto("DBText4")} +
-           coluna(apresentacoes(), 0);
+           column(apresentacoes(), 0);
 }
 
 QStringList detalhesDe(int row)
@@ -337,12 +329,12 @@ void TestProdutos::opensWithFullListAndFirstDetails()
     QCOMPARE(QApplication::focusWidget(), localizar());
 
     // Name order, without the product whose laboratory row is missing.
-    QCOMPARE(coluna(grade(), 0), todosOsNomes());
+    QCOMPARE(column(grade(), 0), todosOsNomes());
     QStringList laboratorios;
     for (const Produto& p : lista()) {
         laboratorios << p.laboratorio;
     }
-    QCOMPARE(coluna(grade(), 1), laboratorios);
+    QCOMPARE(column(grade(), 1), laboratorios);
     QCOMPARE(grade()->currentIndex().row(), 0);
 
     QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
@@ -533,14 +525,14 @@ void TestProdutos::todosOsProdutosRestoresFullList()
         TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_codigo_lab = 2) ") + TfrmProdutos::kSqlOrdem;
     frmProdutos->AtualizaProdutos();
     frmProdutos->btnPatologias()->setVisible(true);
-    QCOMPARE(coluna(grade(), 0), nomes({Agua, AmoxClav, Cefalexina, Paracetamol}));
+    QCOMPARE(column(grade(), 0), nomes({Agua, AmoxClav, Cefalexina, Paracetamol}));
     QCOMPARE(detalhesMostrados(), detalhesDe(Agua));
 
     QTest::mouseClick(botao("SpeedButton1"), Qt::LeftButton);
 
     QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Consulta Geral"));
     QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
-    QCOMPARE(coluna(grade(), 0), todosOsNomes());
+    QCOMPARE(column(grade(), 0), todosOsNomes());
     // The search text stays and no search is made: the first product is current.
     QCOMPARE(localizar()->text(), QStringLiteral("CEF"));
     QCOMPARE(grade()->currentIndex().row(), 0);
