@@ -65,6 +65,7 @@ private slots:
     void productsWindowStaysMinimisedOnF1();
     void withNoChildWindowTheMenuOpensProductsFirst();
     void openingAnotherLookupHidesRelatedPathologies();
+    void comingBackToTheApplication();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -228,6 +229,26 @@ void TestJanelas::openingAnotherLookupHidesRelatedPathologies()
     QVERIFY(!DM->qrPatologias.isActive());
     QVERIFY(!frmProdutos->btnPatologias()->isVisible());
     QCOMPARE(FormConsulta, frmPrincipioAtivo);
+}
+
+void TestJanelas::comingBackToTheApplication()
+{
+    // With a lookup window active, coming back leaves it active.
+    press(Qt::Key_F3);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(frmPrincipal);
+    QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
+    QCOMPARE(openChildWindows(), 2);
+
+    // With no child window open, coming back opens the products window with the full list.
+    press(Qt::Key_F4, Qt::ControlModifier);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(openChildWindows(), 0);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(frmPrincipal);
+    QVERIFY(frmProdutos);
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+    QCOMPARE(DM->qrProdutos.fetchedRowCount(), 3);
 }
 
 QTEST_MAIN(TestJanelas)
