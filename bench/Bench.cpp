@@ -6,11 +6,11 @@
 #include "DataModule.h"
 #include "SkinData.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
-#include <cstdio>
 
 namespace {
 

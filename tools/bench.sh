@@ -10,3 +10,5 @@ if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.products" 2>/dev/null)" != 
     echo "$products" > "$data/.products"
 fi
 "$BUILD/bench/zelquimo-bench" "$data"
+echo
+QT_QPA_PLATFORM=offscreen "$BUILD/bench/zelquimo-bench-janelas" "$data"
