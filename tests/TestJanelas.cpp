@@ -66,6 +66,7 @@ private slots:
     void withNoChildWindowTheMenuOpensProductsFirst();
     void openingAnotherLookupHidesRelatedPathologies();
     void comingBackToTheApplication();
+    void onlyCtrlF4ClosesAChildWindow();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -98,6 +99,11 @@ void TestJanelas::productsWindowOpensAtStartAndOnlyOnce()
     QCOMPARE(frmProdutos->size(), QSize(718, 472));
     QCOMPARE(frmProdutos->subWindow()->contentsRect().size(), QSize(718, 472));
     QCOMPARE(frmProdutos->subWindow()->minimumSize(), frmProdutos->subWindow()->maximumSize());
+    // Centred in the work area of the maximised frame.
+    const QPoint centre = frmProdutos->subWindow()->geometry().center();
+    const QPoint area = frmPrincipal->mdiArea->viewport()->rect().center();
+    QVERIFY2((centre - area).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(centre.x()).arg(centre.y()).arg(area.x()).arg(area.y())));
 
     TfrmProdutos* first = frmProdutos;
     press(Qt::Key_F1);
@@ -249,6 +255,18 @@ void TestJanelas::comingBackToTheApplication()
     QVERIFY(frmProdutos);
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
     QCOMPARE(DM->qrProdutos.fetchedRowCount(), 3);
+}
+
+void TestJanelas::onlyCtrlF4ClosesAChildWindow()
+{
+    press(Qt::Key_F2);
+    auto* search = frmSimilares->findChild<QLineEdit*>(QStringLiteral("LocSimilar"));
+    QVERIFY(search);
+    search->setFocus();
+    press(Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(frmSimilares);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QVERIFY(!frmSimilares);
 }
 
 QTEST_MAIN(TestJanelas)

@@ -49,11 +49,14 @@ protected:
     /// The kind's own step when the window closes; the window is freed afterwards.
     virtual void FormClose() {}
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeIn(QMdiArea* area);
+    void centre();
 
     QSize m_clientSize;
     bool m_centred;
     QMdiSubWindow* m_subWindow = nullptr;
+    QPoint m_centredAt;
 };

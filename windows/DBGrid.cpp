@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QWheelEvent>
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
 {
@@ -30,12 +32,6 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) {
-            emit cellClicked();
-        }
-    });
 }
 
 void DBGrid::setQuery(Query& query, const QList<QueryModel::Column>& columns, const QList<int>& widths)
@@ -74,7 +70,7 @@ void DBGrid::followQuery(int row)
     if (m_following) {
         return;
     }
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     if (row < 0) {
         setCurrentIndex(QModelIndex());
     } else {
@@ -83,7 +79,6 @@ void DBGrid::followQuery(int row)
         setCurrentIndex(index);
         scrollTo(index);
     }
-    m_following = false;
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -92,16 +87,46 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (m_following || !m_model || !current.isValid() || current.row() == m_model->query().currentRow()) {
         return;
     }
-    m_following = true;
-    m_model->query().moveTo(current.row());
-    m_following = false;
+    moveQuery(current.row());
+}
+
+void DBGrid::moveQuery(int row)
+{
+    // A move can reload a dependent query (the subgroups follow their group); its error is shown, the grid
+    // stays usable and the program goes on.
+    const QScopedValueRollback<bool> following(m_following, true);
+    try {
+        m_model->query().moveTo(row);
+    } catch (const std::exception& e) {
+        showDefaultError(e);
+    }
+}
+
+void DBGrid::keyboardSearch(const QString&) {}
+
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Whole rows are selected: Home and End go to the first and the last row, as Ctrl+Home and Ctrl+End do.
+    if (m_model && (action == MoveHome || action == MoveEnd)) {
+        if (action == MoveEnd) {
+            while (m_model->canFetchMore(QModelIndex())) {
+                m_model->fetchMore(QModelIndex());
+            }
+        }
+        const int row = action == MoveHome ? 0 : m_model->rowCount() - 1;
+        return m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     QTableView::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit keyPressed(QChar(13));
+        // Enter types a carriage return; Ctrl+Enter a line feed; Alt+Enter nothing.
+        if (!(event->modifiers() & Qt::AltModifier)) {
+            emit keyPressed(QChar(event->modifiers() & Qt::ControlModifier ? 10 : 13));
+        }
     } else if (!event->text().isEmpty()) {
         emit keyPressed(event->text().front());
     }
@@ -113,6 +138,36 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
     if (!event->isAutoRepeat()) {
         emit keyReleased(event->key());
     }
+}
+
+void DBGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+        emit cellClicked();
+    }
+}
+
+void DBGrid::wheelEvent(QWheelEvent* event)
+{
+    // The wheel moves the current row, one row a notch, as the arrow keys do.
+    if (!m_model || m_model->query().isEmpty()) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    m_wheelDelta += event->angleDelta().y();
+    const int notches = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) {
+        const int current = currentIndex().isValid() ? currentIndex().row() : 0;
+        int row = qMax(0, current - notches);
+        while (row >= m_model->rowCount() && m_model->canFetchMore(QModelIndex())) {
+            m_model->fetchMore(QModelIndex());
+        }
+        row = qMin(row, m_model->rowCount() - 1);
+        setCurrentIndex(m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0));
+    }
+    event->accept();
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)

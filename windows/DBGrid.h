@@ -26,8 +26,12 @@ public:
     void setTitleStyle(bool bold, const QColor& color);
     void setColumnsResizable(bool resizable);
 
+    /// Typing letters into a grid does not search it: a character is the window's to handle.
+    void keyboardSearch(const QString& search) override;
+
 signals:
-    /// The left button was released over a data cell (not the title row, not a column border).
+    /// The left button was released over a data cell (not the title row, not a column border), wherever
+    /// it was pressed.
     void cellClicked();
     /// A key was let go while the grid had the focus (auto-repeat excluded: once per real release).
     void keyReleased(int key);
@@ -38,14 +42,20 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followQuery(int row);
+    /// Makes row current in the query; a database error goes to the default handler.
+    void moveQuery(int row);
 
     QueryModel* m_model = nullptr;
     bool m_following = false;
+    int m_wheelDelta = 0;
 };

@@ -1,0 +1,199 @@
+#include "Database.h"
+#include "DatabaseError.h"
+#include "DBGrid.h"
+#include "MessageBoxWatcher.h"
+#include "Query.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+#include "WindowProbe.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char* const kFixture = R"sql(
+CREATE TABLE itens (id INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(20) NOT NULL);
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= 2500) DO
+  BEGIN
+    INSERT INTO itens VALUES (:i, 'ITEM ' || LPAD(:i, 4, '0'));
+    i = i + 1;
+  END
+END^
+SET TERM ; ^
+)sql";
+
+void wheel(QWidget* viewport, int notches)
+{
+    const QPoint at = viewport->rect().center();
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+// The grid as the user drives it: what moves the current row, and what the windows hear of it.
+class TestDBGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void keysThatMoveTheRow_data();
+    void keysThatMoveTheRow();
+    void lettersDoNotSearch();
+    void enterAndItsModifiers_data();
+    void enterAndItsModifiers();
+    void releaseOverACellCountsAsAClick();
+    void wheelMovesTheCurrentRow();
+    void aFailingMoveIsShownAndTheGridGoesOn();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Transaction> m_transaction;
+    std::unique_ptr<Query> m_query;
+    std::unique_ptr<DBGrid> m_grid;
+};
+
+void TestDBGrid::initTestCase()
+{
+    m_path = m_dir.filePath(QStringLiteral("itens.fdb"));
+    const QString error = TestDatabase::create(m_path, QString::fromUtf8(kFixture), false);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestDBGrid::init()
+{
+    m_db = std::make_unique<Database>();
+    m_db->setDatabaseName(m_path);
+    m_transaction =
+        std::make_unique<Transaction>(*m_db, QStringList{QStringLiteral("read_committed"), QStringLiteral("read")});
+    m_query = std::make_unique<Query>(*m_db, *m_transaction);
+    m_query->setSql({QStringLiteral("select id, nome from itens order by id")});
+    m_grid = std::make_unique<DBGrid>();
+    m_grid->setQuery(*m_query, {{QStringLiteral("NOME"), QStringLiteral("Itens")}}, {200});
+    m_grid->resize(260, 300);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    m_query->open();
+    m_grid->setFocus();
+}
+
+void TestDBGrid::cleanup()
+{
+    m_grid.reset();
+    m_query.reset();
+    m_transaction.reset();
+    m_db.reset();
+}
+
+void TestDBGrid::keysThatMoveTheRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("row");
+    QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+    QTest::newRow("End goes to the last row of the whole list") << int(Qt::Key_End) << 2499;
+}
+
+void TestDBGrid::keysThatMoveTheRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, row);
+    QTest::keyClick(m_grid.get(), Qt::Key(key));
+    QCOMPARE(m_query->currentRow(), row);
+    QCOMPARE(m_grid->currentIndex().row(), row);
+    if (key == Qt::Key_End) {
+        QTest::keyClick(m_grid.get(), Qt::Key_Home);
+        QCOMPARE(m_query->currentRow(), 0);
+    }
+}
+
+void TestDBGrid::lettersDoNotSearch()
+{
+    QSignalSpy typed(m_grid.get(), &DBGrid::keyPressed);
+    QVERIFY(m_query->moveTo(5));
+    QTest::keyClicks(m_grid.get(), QStringLiteral("I"));
+    QCOMPARE(m_query->currentRow(), 5);
+    QCOMPARE(typed.size(), 1);
+    QCOMPARE(typed[0][0].toChar(), QChar('I'));
+}
+
+void TestDBGrid::enterAndItsModifiers_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("character"); // -1: nothing typed
+    QTest::newRow("Enter") << int(Qt::NoModifier) << 13;
+    QTest::newRow("Ctrl+Enter") << int(Qt::ControlModifier) << 10;
+    QTest::newRow("Alt+Enter") << int(Qt::AltModifier) << -1;
+}
+
+void TestDBGrid::enterAndItsModifiers()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, character);
+    QSignalSpy typed(m_grid.get(), &DBGrid::keyPressed);
+    QTest::keyClick(m_grid.get(), Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+    if (character < 0) {
+        QCOMPARE(typed.size(), 0);
+    } else {
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed[0][0].toChar().unicode(), character);
+    }
+}
+
+void TestDBGrid::releaseOverACellCountsAsAClick()
+{
+    QSignalSpy clicked(m_grid.get(), &DBGrid::cellClicked);
+    QWidget* viewport = m_grid->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, rowCentre(m_grid.get(), 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowCentre(m_grid.get(), 2));
+    QCOMPARE(clicked.size(), 1);
+
+    QHeaderView* header = m_grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->viewport()->rect().center());
+    QCOMPARE(clicked.size(), 1);
+}
+
+void TestDBGrid::wheelMovesTheCurrentRow()
+{
+    wheel(m_grid->viewport(), -3);
+    QCOMPARE(m_query->currentRow(), 3);
+    wheel(m_grid->viewport(), 1);
+    QCOMPARE(m_query->currentRow(), 2);
+    wheel(m_grid->viewport(), 10);
+    QCOMPARE(m_query->currentRow(), 0);
+}
+
+void TestDBGrid::aFailingMoveIsShownAndTheGridGoesOn()
+{
+    // A row change that reloads something else can fail; the user sees the error and keeps working.
+    connect(m_query.get(), &Query::afterScroll, this, [this] {
+        if (m_query->currentRow() == 1) {
+            throw DatabaseError(QStringLiteral("connection lost"));
+        }
+    });
+    MessageBoxWatcher boxes;
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("connection lost"));
+    QTest::keyClick(m_grid.get(), Qt::Key_Down);
+    QCOMPARE(m_query->currentRow(), 2);
+    QCOMPARE(m_grid->currentIndex().row(), 2);
+    // The grid still follows the query.
+    QVERIFY(m_query->moveTo(7));
+    QCOMPARE(m_grid->currentIndex().row(), 7);
+}
+
+QTEST_MAIN(TestDBGrid)
+#include "TestDBGrid.moc"
