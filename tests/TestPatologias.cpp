@@ -101,6 +101,7 @@ private slots:
     void closingHidesTheRelatedButton_data();
     void closingHidesTheRelatedButton();
     void drillDownRecreatesAClosedProductsWindow();
+    void failedDrillDownKeepsThePathologyAndTheWindow();
 
 private:
     DBGrid* grid() const { return frmPatologias->findChild<DBGrid*>(QStringLiteral("grdPatologias")); }
@@ -124,10 +125,7 @@ void TestPatologias::initTestCase()
 void TestPatologias::init()
 {
     m_boxes->boxes.clear();
-    // Offscreen, a closed message box leaves no window active; bring the frame back as the user would, so that
-    // it does not reopen the products window later, in the middle of a cleanup.
-    frmPrincipal->activateWindow();
-    TestApp::processPostedEvents();
+    TestApp::refocusMainWindow();
     frmPrincipal->Consul_ProdutosExecute();
     frmPrincipal->Consul_PatologiaExecute();
     QVERIFY(frmProdutos && frmPatologias);
@@ -355,6 +353,36 @@ void TestPatologias::drillDownRecreatesAClosedProductsWindow()
     QVERIFY(frmProdutos->btnPatologias()->isVisible());
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
     QVERIFY(frmPatologias->isMinimizedChild());
+}
+
+void TestPatologias::failedDrillDownKeepsThePathologyAndTheWindow()
+{
+    // A database whose pathology links are missing: the list opens, the drill-down's reload fails.
+    m_app.reset();
+    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture) +
+                                      QStringLiteral("\nCOMMIT;\nDROP TABLE produto_patologia;\n"));
+    QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
+    QVERIFY(m_app->show());
+    frmPrincipal->Consul_PatologiaExecute();
+    frmProdutos->CodPatologia = QStringLiteral("4");
+    frmProdutos->DescPatologia = QStringLiteral("Febre");
+
+    doubleClickRow(Cefaleia);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
+    m_boxes->boxes.clear();
+    // Caption and text were set before the reload; nothing after it happened.
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Pat. Cefaleia"));
+    QCOMPARE(frmProdutos->SqlProdutos, kSqlPrefix + QStringLiteral("1") + kSqlSuffix);
+    QCOMPARE(frmProdutos->CodPatologia, QStringLiteral("4"));
+    QCOMPARE(frmProdutos->DescPatologia, QStringLiteral("Febre"));
+    QVERIFY(!frmProdutos->btnPatologias()->isVisible());
+    QVERIFY(!frmPatologias->isMinimizedChild());
+
+    // The other tests share the full fixture.
+    m_app.reset();
+    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture));
+    QVERIFY(m_app->show());
 }
 
 QTEST_MAIN(TestPatologias)
