@@ -47,6 +47,23 @@ QString create(const QString& path, const QString& sql, bool withContract)
     return QString();
 }
 
+QString numberedRows(const QString& table, int count, const QString& prefix, int digits)
+{
+    return QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(20) NOT NULL);\n"
+                          "SET TERM ^ ;\n"
+                          "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN\n"
+                          "  WHILE (i <= %2) DO BEGIN\n"
+                          "    INSERT INTO %1 VALUES (:i, '%3' || LPAD(:i, %4, '0'));\n"
+                          "    i = i + 1;\n"
+                          "  END\n"
+                          "END^\n"
+                          "SET TERM ; ^\n")
+        .arg(table)
+        .arg(count)
+        .arg(prefix)
+        .arg(digits);
+}
+
 void writeConfig(const QString& iniFolder, const QString& caminho)
 {
     QFile file(iniFolder + QStringLiteral("/Zelquimo.INI"));

@@ -14,6 +14,10 @@ QString contractScript();
 /// Creates path; returns an empty string on success, else what isql printed.
 QString create(const QString& path, const QString& sql, bool withContract = true);
 
+/// SQL for a table `table (id, nome)` of `count` rows numbered from 1, named prefix + the number padded to
+/// `digits` digits: a long list made on the server in one statement.
+QString numberedRows(const QString& table, int count, const QString& prefix, int digits);
+
 /// A Zelquimo.INI whose "Caminho" is folder, written into iniFolder.
 void writeConfig(const QString& iniFolder, const QString& caminho);
 

@@ -26,19 +26,6 @@ INSERT INTO nomes VALUES (6, 'Paracetamol', -2147483648);
 INSERT INTO nomes VALUES (7, 'BENZETACIL', 2147483647);
 INSERT INTO nomes VALUES (8, 'AMOXIL', 8);
 
-CREATE TABLE muitos (id INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(20) NOT NULL);
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE i INTEGER = 1;
-BEGIN
-  WHILE (i <= 2500) DO
-  BEGIN
-    INSERT INTO muitos VALUES (:i, 'N' || LPAD(:i, 5, '0'));
-    i = i + 1;
-  END
-END^
-SET TERM ; ^
-
 CREATE TABLE escrita (id INTEGER NOT NULL);
 )sql";
 
@@ -102,7 +89,11 @@ void TestQuery::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("query.fdb"));
-    const QString error = TestDatabase::create(m_path, QString::fromUtf8(kFixture), false);
+    const QString error =
+        TestDatabase::create(m_path,
+                             QString::fromUtf8(kFixture) +
+                                 TestDatabase::numberedRows(QStringLiteral("muitos"), 2500, QStringLiteral("N"), 5),
+                             false);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 

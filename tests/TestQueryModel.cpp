@@ -10,25 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-const char* const kFixture = R"sql(
-CREATE TABLE itens (id INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(20) NOT NULL);
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE i INTEGER = 1;
-BEGIN
-  WHILE (i <= 2500) DO
-  BEGIN
-    INSERT INTO itens VALUES (:i, 'ITEM ' || LPAD(:i, 4, '0'));
-    i = i + 1;
-  END
-END^
-SET TERM ; ^
-)sql";
-
-} // namespace
-
 class TestQueryModel : public QObject
 {
     Q_OBJECT
@@ -52,7 +33,8 @@ private:
 void TestQueryModel::initTestCase()
 {
     m_path = m_dir.filePath(QStringLiteral("itens.fdb"));
-    const QString error = TestDatabase::create(m_path, QString::fromUtf8(kFixture), false);
+    const QString error = TestDatabase::create(
+        m_path, TestDatabase::numberedRows(QStringLiteral("itens"), 2500, QStringLiteral("ITEM "), 4), false);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
