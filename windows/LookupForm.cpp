@@ -107,6 +107,9 @@ bool TLookupForm::EntraProdutos(TChildForm& lookup, const Query& lista, const st
         return false;
     }
     emit lookup.productsRequested();
+    if (!frmProdutos) {
+        return false; // nobody answered: a window not opened by the main window
+    }
     const Destino destino = daLinha();
     frmProdutos->setWindowTitle(destino.caption);
     frmProdutos->SqlProdutos = destino.sql;
