@@ -10,6 +10,7 @@
 #include "WindowProbe.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -67,6 +68,8 @@ private slots:
     void openingAnotherLookupHidesRelatedPathologies();
     void comingBackToTheApplication();
     void onlyCtrlF4ClosesAChildWindow();
+    void functionKeysNeverReachTheControls();
+    void drillDownIntoAMinimisedProductsWindow();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -267,6 +270,38 @@ void TestJanelas::onlyCtrlF4ClosesAChildWindow()
     QVERIFY(frmSimilares);
     press(Qt::Key_F4, Qt::ControlModifier);
     QVERIFY(!frmSimilares);
+}
+
+void TestJanelas::functionKeysNeverReachTheControls()
+{
+    auto* search = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    QVERIFY(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("be"));
+    press(Qt::Key_F3);
+    QCOMPARE(search->text(), QStringLiteral("BE"));
+    QVERIFY(frmPrincipioAtivo);
+
+    // Alt+F4 from a child window's control ends the program: the connection closes first.
+    auto* ingredients = frmPrincipioAtivo->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    ingredients->setFocus();
+    QVERIFY(DM->Conexao.connected());
+    press(Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(!DM->Conexao.connected());
+}
+
+void TestJanelas::drillDownIntoAMinimisedProductsWindow()
+{
+    frmProdutos->minimize();
+    press(Qt::Key_F3);
+    auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
+    QVERIFY(grid);
+    grid->setFocus();
+    press(Qt::Key_Return);
+    QVERIFY(frmProdutos->isMinimizedChild());
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+    QVERIFY(frmPrincipioAtivo->isMinimizedChild());
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO"));
 }
 
 QTEST_MAIN(TestJanelas)
