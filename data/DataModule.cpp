@@ -23,7 +23,6 @@ TDM::TDM(QObject* parent)
 {
     Conexao.setObjectName(QStringLiteral("Conexao"));
     Transacao1.setObjectName(QStringLiteral("Transacao1"));
-    Conexao.setDefaultTransaction(&Transacao1);
     Conexao.setDatabaseName(QStringLiteral("C:\\Programas\\Dosavia\\Skins\\mxskin99.skn"));
 
     const struct

@@ -29,8 +29,6 @@ public:
     QString databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
     void setLogin(const QString& user, const QString& password);
-    void setDefaultTransaction(Transaction* transaction) { m_defaultTransaction = transaction; }
-    Transaction* defaultTransaction() const { return m_defaultTransaction; }
 
     /// Attaches with the current name and login; does nothing when connected.
     void open();
@@ -50,7 +48,6 @@ private:
     QString m_user;
     QString m_password;
     Firebird::IAttachment* m_attachment = nullptr;
-    Transaction* m_defaultTransaction = nullptr;
     std::vector<Query*> m_queries;
     std::vector<Transaction*> m_transactions;
 };

@@ -62,16 +62,6 @@ void Transaction::startIfNeeded()
     });
 }
 
-void Transaction::rollback()
-{
-    if (!m_handle) {
-        return;
-    }
-    fb::Status status;
-    fb::call([&] { m_handle->rollback(&status); });
-    m_handle = nullptr;
-}
-
 void Transaction::rollbackQuietly() noexcept
 {
     if (!m_handle) {

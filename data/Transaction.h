@@ -28,7 +28,6 @@ public:
     /// Connects the database if needed and starts the transaction if it does not run.
     void startIfNeeded();
     bool inTransaction() const { return m_handle != nullptr; }
-    void rollback();
     /// Rolls back and forgets the handle whatever the engine says (used while closing).
     void rollbackQuietly() noexcept;
 

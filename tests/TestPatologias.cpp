@@ -109,6 +109,9 @@ private:
     QToolButton* todas() const { return frmPatologias->findChild<QToolButton*>(QStringLiteral("SpeedButton1")); }
     void doubleClickRow(int row) const;
     void clickRelated() const;
+    /// What the user sees after drilling into Cefaleia: its products under its caption, the pathology
+    /// remembered, the related button shown, this window minimised.
+    void checkCefaleiaInProducts() const;
 
     std::unique_ptr<TestApp> m_app;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
@@ -148,6 +151,17 @@ void TestPatologias::doubleClickRow(int row) const
 {
     QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {},
                        grid()->visualRect(grid()->model()->index(row, 0)).center());
+}
+
+void TestPatologias::checkCefaleiaInProducts() const
+{
+    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Pat. Cefaleia"));
+    QCOMPARE(productRows(), (QStringList{"Aspirina | EMS", "Dorflex | Medley"}));
+    QCOMPARE(frmProdutos->CodPatologia, QStringLiteral("1"));
+    QCOMPARE(frmProdutos->DescPatologia, QStringLiteral("Cefaleia"));
+    QVERIFY(frmProdutos->btnPatologias()->isVisible());
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+    QVERIFY(frmPatologias->isMinimizedChild());
 }
 
 void TestPatologias::clickRelated() const
@@ -213,14 +227,8 @@ void TestPatologias::drillDownRemembersThePathology()
     }
 
     QCOMPARE(frmProdutos, products);
-    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Pat. Cefaleia"));
     QCOMPARE(frmProdutos->SqlProdutos, kSqlPrefix + QStringLiteral("1") + kSqlSuffix);
-    QCOMPARE(productRows(), (QStringList{"Aspirina | EMS", "Dorflex | Medley"}));
-    QCOMPARE(frmProdutos->CodPatologia, QStringLiteral("1"));
-    QCOMPARE(frmProdutos->DescPatologia, QStringLiteral("Cefaleia"));
-    QVERIFY(frmProdutos->btnPatologias()->isVisible());
-    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPatologias->isMinimizedChild());
+    checkCefaleiaInProducts();
     QCOMPARE(FormConsulta, frmPatologias);
     QCOMPARE(frmPatologias->windowTitle(), QStringLiteral("Patologias"));
     QCOMPARE(grid()->currentIndex().row(), int(Cefaleia));
@@ -346,13 +354,7 @@ void TestPatologias::drillDownRecreatesAClosedProductsWindow()
     QVERIFY(!frmPatologias->isMinimizedChild());
     doubleClickRow(Cefaleia);
     QVERIFY(frmProdutos);
-    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Pat. Cefaleia"));
-    QCOMPARE(productRows(), (QStringList{"Aspirina | EMS", "Dorflex | Medley"}));
-    QCOMPARE(frmProdutos->CodPatologia, QStringLiteral("1"));
-    QCOMPARE(frmProdutos->DescPatologia, QStringLiteral("Cefaleia"));
-    QVERIFY(frmProdutos->btnPatologias()->isVisible());
-    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPatologias->isMinimizedChild());
+    checkCefaleiaInProducts();
 }
 
 void TestPatologias::failedDrillDownKeepsThePathologyAndTheWindow()
