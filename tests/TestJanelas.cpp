@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -70,6 +71,9 @@ private slots:
     void onlyCtrlF4ClosesAChildWindow();
     void functionKeysNeverReachTheControls();
     void drillDownIntoAMinimisedProductsWindow();
+    void systemMenuOffersWhatTheBorderAllows();
+    void consultaAnteriorGivesTheFocusBack_data();
+    void consultaAnteriorGivesTheFocusBack();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -266,10 +270,23 @@ void TestJanelas::onlyCtrlF4ClosesAChildWindow()
     auto* search = frmSimilares->findChild<QLineEdit*>(QStringLiteral("LocSimilar"));
     QVERIFY(search);
     search->setFocus();
-    press(Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(frmSimilares);
+    // Every key the platform knows for closing a document, Ctrl+W everywhere, does nothing, also while the
+    // user types a name.
+    QList<QKeySequence> others = QKeySequence::keyBindings(QKeySequence::Close);
+    others << QKeySequence(Qt::CTRL | Qt::Key_W);
+    for (const QKeySequence& keys : others) {
+        if (keys == QKeySequence(Qt::CTRL | Qt::Key_F4)) {
+            continue;
+        }
+        const QKeyCombination key = keys[0];
+        press(key.key(), key.keyboardModifiers());
+        QVERIFY2(frmSimilares, qPrintable(keys.toString()));
+    }
+    QTest::keyClicks(search, QStringLiteral("nov"));
+    QCOMPARE(search->text(), QStringLiteral("NOV"));
     press(Qt::Key_F4, Qt::ControlModifier);
     QVERIFY(!frmSimilares);
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
 }
 
 void TestJanelas::functionKeysNeverReachTheControls()
@@ -302,6 +319,85 @@ void TestJanelas::drillDownIntoAMinimisedProductsWindow()
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
     QVERIFY(frmPrincipioAtivo->isMinimizedChild());
     QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO"));
+}
+
+void TestJanelas::systemMenuOffersWhatTheBorderAllows()
+{
+    press(Qt::Key_F2);
+    QMdiSubWindow* window = frmSimilares->subWindow();
+    QMenu* menu = window->systemMenu();
+    QVERIFY(menu);
+    const auto offered = [menu] {
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isVisible()) {
+                texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            }
+        }
+        return texts;
+    };
+    const auto item = [menu](const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    QCOMPARE(offered(), (QStringList{"&Restaurar (off)", "&Mover", "Mi&nimizar", "&Fechar"}));
+    QCOMPARE(item(QStringLiteral("&Fechar"))->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)});
+
+    item(QStringLiteral("Mi&nimizar"))->trigger();
+    QVERIFY(frmSimilares->isMinimizedChild());
+    QVERIFY(!item(QStringLiteral("Mi&nimizar"))->isEnabled());
+    item(QStringLiteral("&Restaurar"))->trigger();
+    QVERIFY(!frmSimilares->isMinimizedChild());
+    QCOMPARE(offered(), (QStringList{"&Restaurar (off)", "&Mover", "Mi&nimizar", "&Fechar"}));
+    item(QStringLiteral("&Fechar"))->trigger();
+    TestApp::processPostedEvents();
+    QVERIFY(!frmSimilares);
+}
+
+void TestJanelas::consultaAnteriorGivesTheFocusBack_data()
+{
+    QTest::addColumn<bool>("drillDown"); // else the user minimised the window while typing in its search box
+    QTest::newRow("grid, after a drill-down") << true;
+    QTest::newRow("search box, window minimised by the user") << false;
+}
+
+void TestJanelas::consultaAnteriorGivesTheFocusBack()
+{
+    QFETCH(bool, drillDown);
+    press(Qt::Key_F3);
+    auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
+    auto* search = frmPrincipioAtivo->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    QWidget* hadFocus = drillDown ? static_cast<QWidget*>(grid) : search;
+    hadFocus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
+    if (drillDown) {
+        press(Qt::Key_Return);
+    } else {
+        frmPrincipioAtivo->minimize();
+        frmProdutos->showChild();
+    }
+    QVERIFY(frmPrincipioAtivo->isMinimizedChild());
+    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
+
+    auto* previous = frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3"));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    TestApp::processPostedEvents();
+    QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
+    QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
+
+    // The next key acts at once.
+    if (drillDown) {
+        press(Qt::Key_Down);
+        QCOMPARE(DM->qrPrincipioAtivo.currentRow(), 1);
+    } else {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+        QCOMPARE(search->text(), QStringLiteral("D"));
+        QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
+    }
 }
 
 QTEST_MAIN(TestJanelas)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, builds, and runs the whole test suite headless.
+# Installs what the build and the tests need, builds, and runs the whole test suite headless: the window
+# tests each on a private X server (Xvfb) with a window manager (openbox), the others without a display.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build -DBUILD_TESTING=ON
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$(nproc)"

@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,13 @@ TChildForm::TChildForm(const QString& name, const QSize& clientSize, bool centre
 {
     setObjectName(name);
     setFixedSize(clientSize);
+    // The control that had the focus gets it back when the window is brought back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // Minimising hides the controls, which hands the focus on to another control on the way out.
+        if (now && isAncestorOf(now) && !(m_subWindow && m_subWindow->isMinimized())) {
+            m_foco = now;
+        }
+    });
 }
 
 TChildForm::~TChildForm()
@@ -26,15 +34,7 @@ void TChildForm::placeIn(QMdiArea* area)
     m_subWindow = area->addSubWindow(this, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_subWindow->setAttribute(Qt::WA_DeleteOnClose);
-    // The toolkit's key for closing the active child window is Ctrl+F4, and only that: on Linux the system
-    // menu would also take Ctrl+W, even from a search box.
-    if (QMenu* menu = m_subWindow->systemMenu()) {
-        for (QAction* action : menu->actions()) {
-            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) {
-                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-            }
-        }
-    }
+    ajustaMenuDeSistema();
     m_subWindow->setOption(QMdiSubWindow::RubberBandResize, false);
     // The designed client size is the window's; the frame and title bar come around it.
     m_subWindow->ensurePolished();
@@ -47,6 +47,28 @@ void TChildForm::placeIn(QMdiArea* area)
         area->viewport()->installEventFilter(this);
     }
     m_subWindow->show();
+}
+
+void TChildForm::ajustaMenuDeSistema()
+{
+    // Qt builds the menu in a fixed order: restore, move, size, minimise, maximise, stay on top, a separator,
+    // close. A fixed border without a maximise box allows restore, move, minimise and close. The actions stay
+    // Qt's own (it enables them as the window state changes); the others leave the menu.
+    QMenu* menu = m_subWindow->systemMenu();
+    const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
+    if (actions.size() != 8) {
+        return;
+    }
+    actions[0]->setText(QStringLiteral("&Restaurar"));
+    actions[1]->setText(QStringLiteral("&Mover"));
+    actions[3]->setText(QStringLiteral("Mi&nimizar"));
+    actions[7]->setText(QStringLiteral("&Fechar"));
+    for (const int removed : {2, 4, 5}) {
+        menu->removeAction(actions[removed]);
+    }
+    // Ctrl+F4 closes the active child window on every platform, and no other key does: the platform's
+    // close keys (Ctrl+W on Linux) would close it even from a search box.
+    actions[7]->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4)});
 }
 
 void TChildForm::centre()
@@ -70,12 +92,23 @@ void TChildForm::showChild()
     m_subWindow->show();
     m_subWindow->raise();
     m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
+    devolveFoco();
 }
 
 void TChildForm::setStateNormal()
 {
     if (m_subWindow->isMinimized()) {
         m_subWindow->showNormal();
+        devolveFoco();
+    }
+}
+
+void TChildForm::devolveFoco()
+{
+    // Restoring a minimised subwindow leaves the focus on its frame, where no key does anything.
+    if (m_subWindow->mdiArea()->activeSubWindow() == m_subWindow && !m_subWindow->isMinimized() && m_foco &&
+        m_foco->isVisible() && !m_foco->hasFocus()) {
+        m_foco->setFocus(Qt::OtherFocusReason);
     }
 }
 

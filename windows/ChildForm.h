@@ -2,6 +2,7 @@
 
 #include "DefaultErrorHandler.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QMdiArea;
@@ -53,10 +54,13 @@ protected:
 
 private:
     void placeIn(QMdiArea* area);
+    void ajustaMenuDeSistema();
+    void devolveFoco();
     void centre();
 
     QSize m_clientSize;
     bool m_centred;
     QMdiSubWindow* m_subWindow = nullptr;
     QPoint m_centredAt;
+    QPointer<QWidget> m_foco;
 };
