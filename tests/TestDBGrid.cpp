@@ -8,6 +8,8 @@
 #include "WindowProbe.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,13 @@ void wheel(QWidget* viewport, int notches)
     QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &event);
+}
+
+void key(QWidget* grid, QEvent::Type type, Qt::Key code, quint64 time)
+{
+    QKeyEvent event(type, code, Qt::NoModifier);
+    event.setTimestamp(time);
+    QApplication::sendEvent(grid, &event);
 }
 
 } // namespace
@@ -41,6 +50,12 @@ private slots:
     void releaseOverACellCountsAsAClick();
     void wheelMovesTheCurrentRow();
     void aFailingMoveIsShownAndTheGridGoesOn();
+    void tabDoesNotWrapAround();
+    void heldKeyIsReleasedOnce();
+    void separateReleasesAreEachReported_data();
+    void separateReleasesAreEachReported();
+    void scrollBarMovesTheCurrentRow_data();
+    void scrollBarMovesTheCurrentRow();
 
 private:
     QTemporaryDir m_dir;
@@ -179,6 +194,103 @@ void TestDBGrid::aFailingMoveIsShownAndTheGridGoesOn()
     // The grid still follows the query.
     QVERIFY(m_query->moveTo(7));
     QCOMPARE(m_grid->currentIndex().row(), 7);
+}
+
+void TestDBGrid::tabDoesNotWrapAround()
+{
+    QTest::keyClick(m_grid.get(), Qt::Key_Tab);
+    QCOMPARE(m_query->currentRow(), 1);
+    QTest::keyClick(m_grid.get(), Qt::Key_Backtab);
+    QTest::keyClick(m_grid.get(), Qt::Key_Backtab);
+    QCOMPARE(m_query->currentRow(), 0);
+    // On the last row a following Enter must still act on that row.
+    QTest::keyClick(m_grid.get(), Qt::Key_End);
+    QTest::keyClick(m_grid.get(), Qt::Key_Tab);
+    QCOMPARE(m_query->currentRow(), 2499);
+    QCOMPARE(m_grid->currentIndex().row(), 2499);
+}
+
+void TestDBGrid::heldKeyIsReleasedOnce()
+{
+    QSignalSpy released(m_grid.get(), &DBGrid::keyReleased);
+    // The auto-repeat of a held key: a release and a press at one moment, without the auto-repeat flag.
+    key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1000);
+    for (quint64 time = 1500; time < 1700; time += 40) {
+        key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, time);
+        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, time);
+    }
+    QCOMPARE(m_query->currentRow(), 6);
+    QCOMPARE(released.size(), 0);
+    key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, 1900);
+    QTRY_COMPARE(released.size(), 1);
+    QCOMPARE(released[0][0].toInt(), int(Qt::Key_Down));
+}
+
+void TestDBGrid::separateReleasesAreEachReported_data()
+{
+    QTest::addColumn<QString>("after"); // what follows the release of Down
+    QTest::newRow("Down pressed again a moment later") << "Down later";
+    QTest::newRow("another key at once") << "Up at once";
+    QTest::newRow("the grid loses the focus") << "focus out";
+}
+
+void TestDBGrid::separateReleasesAreEachReported()
+{
+    QFETCH(QString, after);
+    QLineEdit other;
+    other.show();
+    QSignalSpy released(m_grid.get(), &DBGrid::keyReleased);
+    key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1000);
+    key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, 1100);
+    if (after == QLatin1String("Down later")) {
+        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1300);
+    } else if (after == QLatin1String("Up at once")) {
+        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Up, 1100);
+    } else {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(m_grid.get(), &focusOut);
+    }
+    // Reported before the next key acts.
+    QCOMPARE(released.size(), 1);
+    QCOMPARE(released[0][0].toInt(), int(Qt::Key_Down));
+}
+
+void TestDBGrid::scrollBarMovesTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("row"); // -1: one page down
+    QTest::newRow("arrow down") << "down" << 1;
+    QTest::newRow("arrow up on the first row") << "up" << 0;
+    QTest::newRow("page down") << "page" << -1;
+    QTest::newRow("thumb dragged to row 100") << "drag" << 100;
+}
+
+void TestDBGrid::scrollBarMovesTheCurrentRow()
+{
+    QFETCH(QString, move);
+    QFETCH(int, row);
+    QScrollBar* bar = m_grid->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    if (row < 0) {
+        row = bar->pageStep();
+    }
+    QSignalSpy released(m_grid.get(), &DBGrid::keyReleased);
+    QSignalSpy clicked(m_grid.get(), &DBGrid::cellClicked);
+    if (move == QLatin1String("down")) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else if (move == QLatin1String("up")) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (move == QLatin1String("page")) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else {
+        bar->setSliderPosition(100);
+    }
+    QCOMPARE(m_query->currentRow(), row);
+    QCOMPARE(m_grid->currentIndex().row(), row);
+    // The row is on show where the bar put the view.
+    const QRect cell = m_grid->visualRect(m_grid->currentIndex());
+    QVERIFY(m_grid->viewport()->rect().contains(cell));
+    QCOMPARE(released.size() + clicked.size(), 0);
 }
 
 QTEST_MAIN(TestDBGrid)

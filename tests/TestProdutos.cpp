@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QtTest>
 
@@ -253,6 +255,7 @@ private slots:
     void nameColourFollowsIngredientCount();
     void gridClickAndKeyReleaseRefreshDetails_data();
     void gridClickAndKeyReleaseRefreshDetails();
+    void holdingAnArrowRefreshesOnceAtTheRealRelease();
     void todosOsProdutosRestoresFullList();
     void consultaAnteriorWithoutLookupShowsMessage_data();
     void consultaAnteriorWithoutLookupShowsMessage();
@@ -485,6 +488,8 @@ void TestProdutos::gridClickAndKeyReleaseRefreshDetails_data()
     QTest::newRow("Shift alone") << int(Dorflex) << "Shift" << int(Dorflex) << int(Dorflex);
     QTest::newRow("Down on the last row") << int(Vitamina) << "Down" << int(Vitamina) << int(Vitamina);
     QTest::newRow("click on the title row") << int(Dorflex) << "click title" << int(Dorflex) << int(Acido);
+    // The scroll bar moves the current row, and refreshes nothing by itself.
+    QTest::newRow("scroll bar arrow") << -1 << "scroll bar" << int(Agua) << int(Acido);
 }
 
 void TestProdutos::gridClickAndKeyReleaseRefreshDetails()
@@ -509,11 +514,39 @@ void TestProdutos::gridClickAndKeyReleaseRefreshDetails()
         QTest::keyClick(grid, Qt::Key_Down);
     } else if (action == QLatin1String("Shift")) {
         QTest::keyClick(grid, Qt::Key_Shift);
+    } else if (action == QLatin1String("scroll bar")) {
+        grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
 
     QCOMPARE(DM->qrProdutos.currentRow(), currentAfter);
     QCOMPARE(grid->currentIndex().row(), currentAfter);
-    QCOMPARE(detalhesMostrados(), detalhesDe(detailsOf));
+    // A key's release is reported once it is clear that it is no auto-repeat.
+    QTRY_COMPARE(detalhesMostrados(), detalhesDe(detailsOf));
+}
+
+void TestProdutos::holdingAnArrowRefreshesOnceAtTheRealRelease()
+{
+    DBGrid* grid = grade();
+    grid->setFocus();
+    QSignalSpy reloads(&DM->qrDetalhesProd, &Query::afterOpen);
+    const auto key = [grid](QEvent::Type type, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(grid, &event);
+    };
+    // Down held: its auto-repeat comes as a release and a press at one moment, and nothing flags it.
+    key(QEvent::KeyPress, 1000);
+    for (quint64 time = 1500; time < 1700; time += 40) {
+        key(QEvent::KeyRelease, time);
+        key(QEvent::KeyPress, time);
+    }
+    QCOMPARE(DM->qrProdutos.currentRow(), int(Cefalexina));
+    QCOMPARE(reloads.size(), 0);
+    QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
+
+    key(QEvent::KeyRelease, 1900);
+    QTRY_COMPARE(detalhesMostrados(), detalhesDe(Cefalexina));
+    QCOMPARE(reloads.size(), 1);
 }
 
 void TestProdutos::todosOsProdutosRestoresFullList()
@@ -629,6 +662,7 @@ void TestProdutos::emptyListGivesEmptyDetails()
     // Clicks and keys on the empty list do nothing, and raise nothing (cleanup checks for boxes).
     QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QTest::keyClick(grade(), Qt::Key_Down);
+    QTest::qWait(0);
     QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
 }
 

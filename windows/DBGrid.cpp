@@ -7,7 +7,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QWheelEvent>
+
+namespace {
+
+// An auto-repeated key comes as a release and a press of the same key at the same moment; X servers stamp
+// them with the same time, give or take a few milliseconds.
+constexpr qint64 kRepeatGapMs = 10;
+// How long a release waits for the press of an auto-repeat pair to arrive from the window system.
+constexpr int kRepeatWaitMs = 50;
+
+} // namespace
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
 {
@@ -16,6 +27,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     setTabKeyNavigation(true);
+    // The view scrolls by whole rows, and its scroll bar moves the current row, as in a data grid.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &DBGrid::scrollBarAction);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(kRepeatWaitMs);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &DBGrid::releaseKey);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -106,21 +123,46 @@ void DBGrid::keyboardSearch(const QString&) {}
 
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    if (!m_model) {
+        return QTableView::moveCursor(action, modifiers);
+    }
+    const QModelIndex current = currentIndex();
     // Whole rows are selected: Home and End go to the first and the last row, as Ctrl+Home and Ctrl+End do.
-    if (m_model && (action == MoveHome || action == MoveEnd)) {
+    if (action == MoveHome || action == MoveEnd) {
         if (action == MoveEnd) {
             while (m_model->canFetchMore(QModelIndex())) {
                 m_model->fetchMore(QModelIndex());
             }
         }
         const int row = action == MoveHome ? 0 : m_model->rowCount() - 1;
-        return m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+        return m_model->index(row, current.isValid() ? current.column() : 0);
+    }
+    // Tab on the last cell stays there, and so does Shift+Tab on the first: the list does not wrap around.
+    if (current.isValid() && action == MoveNext && current.column() == m_model->columnCount() - 1 &&
+        current.row() == m_model->rowCount() - 1) {
+        if (!m_model->canFetchMore(QModelIndex())) {
+            return current;
+        }
+        m_model->fetchMore(QModelIndex());
+    }
+    if (current.isValid() && action == MovePrevious && current.column() == 0 && current.row() == 0) {
+        return current;
     }
     return QTableView::moveCursor(action, modifiers);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (m_releasePending) {
+        const qint64 gap = qint64(event->timestamp()) - qint64(m_releasedAt);
+        if (event->key() == m_releasedKey && gap >= 0 && gap <= kRepeatGapMs) {
+            // The release before this press was the key's auto-repeat, whatever the platform flagged.
+            m_releaseTimer.stop();
+            m_releasePending = false;
+        } else {
+            releaseKey();
+        }
+    }
     QTableView::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter types a carriage return; Ctrl+Enter a line feed; Alt+Enter nothing.
@@ -135,9 +177,72 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 void DBGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
-    if (!event->isAutoRepeat()) {
-        emit keyReleased(event->key());
+    if (event->isAutoRepeat()) {
+        return;
     }
+    // Held back until it is clear that no press of the same key follows at once: some platforms send the
+    // auto-repeat of a held key without flagging it.
+    releaseKey();
+    m_releasePending = true;
+    m_releasedKey = event->key();
+    m_releasedAt = event->timestamp();
+    m_releaseTimer.start();
+}
+
+void DBGrid::releaseKey()
+{
+    m_releaseTimer.stop();
+    if (m_releasePending) {
+        m_releasePending = false;
+        emit keyReleased(m_releasedKey);
+    }
+}
+
+void DBGrid::focusOutEvent(QFocusEvent* event)
+{
+    // The key was let go while the grid had the focus.
+    releaseKey();
+    QTableView::focusOutEvent(event);
+}
+
+void DBGrid::scrollBarAction(int action)
+{
+    const QModelIndex current = currentIndex();
+    if (!m_model || !current.isValid()) {
+        return;
+    }
+    const QScrollBar* bar = verticalScrollBar();
+    int row = current.row();
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        row += 1;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        row -= 1;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        row += bar->pageStep();
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        row -= bar->pageStep();
+        break;
+    default: // dragging the thumb, or to either end
+        row += bar->sliderPosition() - bar->value();
+        break;
+    }
+    // The row stays among the rows on show at the bar's new place (the bar counts whole rows).
+    const int top = bar->sliderPosition();
+    const int shown = qMax(1, viewport()->height() / qMax(1, verticalHeader()->defaultSectionSize()));
+    row = qBound(top, row, top + shown - 1);
+    row = qBound(0, row, m_model->rowCount() - 1);
+    if (row == current.row()) {
+        return;
+    }
+    // The bar places the view itself once this returns; the view must not jump to the row first.
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(m_model->index(row, current.column()));
+    setAutoScroll(autoScroll);
 }
 
 void DBGrid::mouseReleaseEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include "QueryModel.h"
 
 #include <QTableView>
+#include <QTimer>
 
 class Query;
 
@@ -45,6 +46,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -54,6 +56,15 @@ private:
     void followQuery(int row);
     /// Makes row current in the query; a database error goes to the default handler.
     void moveQuery(int row);
+    /// The scroll bar moved the view: the current row goes with it.
+    void scrollBarAction(int action);
+    /// Reports the release held back in case an auto-repeated press followed it.
+    void releaseKey();
+
+    bool m_releasePending = false;
+    int m_releasedKey = 0;
+    quint64 m_releasedAt = 0;
+    QTimer m_releaseTimer;
 
     QueryModel* m_model = nullptr;
     bool m_following = false;
