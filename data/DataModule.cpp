@@ -62,7 +62,8 @@ TDM::TDM(QObject* parent)
           QStringLiteral("Where (sat_codigo_gat = :xCodAcao) Order BY sat_nome")}},
         {qrSimilares,
          "qrSimilares",
-         {QStringLiteral("Select Similar.sim_codigo, Similar.sim_nome  From Similar"),
+         // The laboratory's name comes last, for the grid's "Laboratório" column; the rest is as designed.
+         {QStringLiteral("Select Similar.sim_codigo, Similar.sim_nome, Laboratorio.lab_nome  From Similar"),
           QStringLiteral("Left join Laboratorio on  (Laboratorio.Lab_Codigo = Similar.sim_codigo_Lab)"),
           QStringLiteral("Order By Similar.sim_nome")}},
     };

@@ -225,8 +225,9 @@ void TestDataModule::testCatalogue_data()
     QTest::newRow("qrSubClassTera") << "qrSubClassTera"
                                     << "xCodAcao" << 1 << QStringList{"SAT_CODIGO", "SAT_NOME"}
                                     << QStringList{"3|Antipiréticos", "2|Não opioides", "1|Opioides"};
-    QTest::newRow("qrSimilares") << "qrSimilares" << QString() << 0 << QStringList{"SIM_CODIGO", "SIM_NOME"}
-                                 << QStringList{"2|Aspirina", "3|Éter", "1|Novalgina"};
+    // The laboratory's name, empty where the similar drug's laboratory row is missing.
+    QTest::newRow("qrSimilares") << "qrSimilares" << QString() << 0 << QStringList{"SIM_CODIGO", "SIM_NOME", "LAB_NOME"}
+                                 << QStringList{"2|Aspirina|", "3|Éter|", "1|Novalgina|ZAMBON"};
 }
 
 void TestDataModule::testCatalogue()

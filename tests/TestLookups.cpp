@@ -263,7 +263,8 @@ void TestLookups::opensWithListInNameOrder()
     QCOMPARE(column(grid, 0), k.names);
     QCOMPARE(grid->currentIndex().row(), 0);
     if (k.titles.size() > 1) {
-        QCOMPARE(column(grid, 1), QStringList(k.names.size(), QString()));
+        // The similar drug's laboratory; Novalgina Ref names none that exists.
+        QCOMPARE(column(grid, 1), (QStringList{"Bayer", "aché", "Bayer", ""}));
     }
 
     auto* fechar = window->findChild<QToolButton*>(QStringLiteral("SpeedButton2"));

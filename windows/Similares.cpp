@@ -10,7 +10,7 @@ TfrmSimilares* frmSimilares = nullptr;
 
 namespace {
 
-// The second column is bound to no field: the list's query selects no laboratory, so it stays blank.
+// The second column shows the similar drug's laboratory, empty for one without a laboratory.
 const TLookupKind kSimilares{
     QStringLiteral("frmSimilares"),
     QStringLiteral("Similares"),
@@ -26,7 +26,8 @@ const TLookupKind kSimilares{
     245,
     390,
     QStringLiteral("grade"),
-    {{QStringLiteral("SIM_NOME"), QStringLiteral("Similares")}, {QString(), QStringLiteral("Laboratório")}},
+    {{QStringLiteral("SIM_NOME"), QStringLiteral("Similares")},
+     {QStringLiteral("LAB_NOME"), QStringLiteral("Laboratório")}},
     {306, 128},
 };
 
