@@ -1,0 +1,132 @@
+#include "TestDatabase.h"
+
+#include <csignal>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char* const kFixture = R"sql(
+INSERT INTO laboratorio VALUES (1, 'EMS');
+INSERT INTO produto VALUES (1, 'AMOXIL', 1);
+)sql";
+
+// Runs xdotool on the test's X server; returns what it printed, trimmed.
+QString xdotool(const QStringList& arguments, int timeoutMs = 120000)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+// The program as a process of its own on a real X server: how the session's end and a second start
+// reach it.
+class TestProcesso : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void sessionEndEndsTheProgram_data();
+    void sessionEndEndsTheProgram();
+    void aSecondStartBringsTheFirstForward();
+
+private:
+    /// Starts a copy of the program beside its configuration; with wait, until its main window shows,
+    /// returning that window's id.
+    QString start(QProcess& process, bool wait);
+
+    QTemporaryDir m_dir;
+    QProcess m_first;
+};
+
+void TestProcesso::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The program reads its configuration beside the executable: a copy of its own.
+    const QString exe = m_dir.filePath(QStringLiteral("Zelquimo"));
+    QVERIFY(QFile::copy(QStringLiteral(ZELQUIMO_EXE), exe));
+    QVERIFY(QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dados")));
+    const QString error =
+        TestDatabase::create(m_dir.filePath(QStringLiteral("dados/mxskin99.skn")), QString::fromUtf8(kFixture));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    TestDatabase::writeConfig(m_dir.path(), m_dir.filePath(QStringLiteral("dados")));
+    QFile login(m_dir.filePath(QStringLiteral("ZelquimoLogin.INI")));
+    QVERIFY(login.open(QIODevice::WriteOnly));
+    login.write("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=masterkey\r\n");
+}
+
+void TestProcesso::cleanup()
+{
+    if (m_first.state() != QProcess::NotRunning) {
+        m_first.kill();
+        m_first.waitForFinished();
+    }
+}
+
+QString TestProcesso::start(QProcess& process, bool wait)
+{
+    process.setProgram(m_dir.filePath(QStringLiteral("Zelquimo")));
+    process.setWorkingDirectory(m_dir.path());
+    process.start();
+    if (!process.waitForStarted() || !wait) {
+        return QString();
+    }
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--pid"), QString::number(process.processId()), QStringLiteral("--name"),
+                    QStringLiteral("^Dosavia Zelquimo")})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+void TestProcesso::sessionEndEndsTheProgram_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (logout, shutdown)") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+}
+
+void TestProcesso::sessionEndEndsTheProgram()
+{
+    QFETCH(int, signal);
+    QVERIFY(!start(m_first, true).isEmpty());
+    QCOMPARE(::kill(pid_t(m_first.processId()), signal), 0);
+    // As Alt+F4 ends it: the connection closed, the process gone by itself with exit code 0.
+    QTRY_VERIFY_WITH_TIMEOUT(m_first.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_first.exitCode(), 0);
+}
+
+void TestProcesso::aSecondStartBringsTheFirstForward()
+{
+    const QString first = start(m_first, true);
+    QVERIFY(!first.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), first, 30000);
+    // The user leaves it: minimised to the task bar.
+    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), first});
+    QVERIFY(xdotool({QStringLiteral("getactivewindow")}) != first);
+
+    // The second copy ends quietly with 0 (an error box would keep it running) ...
+    QProcess second;
+    start(second, false);
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    // ... and the first comes to the front, still running.
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), first, 30000);
+    QCOMPARE(m_first.state(), QProcess::Running);
+}
+
+QTEST_MAIN(TestProcesso)
+#include "TestProcesso.moc"
