@@ -155,7 +155,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (m_releasePending) {
         const qint64 gap = qint64(event->timestamp()) - qint64(m_releasedAt);
-        if (event->key() == m_releasedKey && gap >= 0 && gap <= kRepeatGapMs) {
+        // Events made by a program carry no time (0): they are taken as they come.
+        if (event->key() == m_releasedKey && m_releasedAt != 0 && gap >= 0 && gap <= kRepeatGapMs) {
             // The release before this press was the key's auto-repeat, whatever the platform flagged.
             m_releaseTimer.stop();
             m_releasePending = false;
