@@ -661,8 +661,9 @@ void TestProdutos::emptyListGivesEmptyDetails()
 
     // Clicks and keys on the empty list do nothing, and raise nothing (cleanup checks for boxes).
     QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QSignalSpy released(grade(), &DBGrid::keyReleased);
     QTest::keyClick(grade(), Qt::Key_Down);
-    QTest::qWait(0);
+    QTRY_COMPARE(released.size(), 1);
     QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
 }
 
