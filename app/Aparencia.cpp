@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTranslator>
 
 namespace {
@@ -64,9 +63,7 @@ void prepara(QApplication& app, TSkinData& skin)
     carregaTraducaoQt(app);
 
     QObject::connect(&skin, &TSkinData::styleSheetChanged, &app, [&skin] { aplicaSkin(skin); });
-    if (!skin.styleSheet().isEmpty()) {
-        aplicaSkin(skin);
-    }
+    aplicaSkin(skin);
 }
 
 void aplicaSkin(const TSkinData& skin)
@@ -75,12 +72,8 @@ void aplicaSkin(const TSkinData& skin)
     if (const auto* skinned = qobject_cast<const TSkinStyle*>(current)) {
         current = skinned->baseStyle();
     }
-    const QString base = current->name();
-    if (skin.styleSheet().isEmpty()) {
-        QApplication::setStyle(QStyleFactory::create(base));
-    } else {
-        QApplication::setStyle(new TSkinStyle(skin, base));
-    }
+    // Without a skin the program's style draws as the platform's does.
+    QApplication::setStyle(new TSkinStyle(skin, current->name()));
     for (const char* kind : kJanelas) {
         QPalette palette = QApplication::palette();
         const QColor background = TSkinStyle::color(skin, QLatin1String(kind), QStringLiteral("background-color"));

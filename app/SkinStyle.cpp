@@ -323,6 +323,23 @@ int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+void TSkinStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                              const QString& text, QPalette::ColorRole textRole) const
+{
+    // Some fonts (Wine's Tahoma among them) draw the accents of capitals above the line's ascent, where a
+    // label aligned to its top clips them; Windows lays such a line out taller. Start the text that much
+    // lower when the label has the room.
+    QRect area = rect;
+    if ((flags & Qt::AlignTop) && !text.isEmpty()) {
+        const QFontMetrics metrics = painter->fontMetrics();
+        const int rise = -metrics.boundingRect(QStringLiteral("ÁÂÃÉÍÓÔÚ")).top() - metrics.ascent();
+        if (rise > 0 && rect.height() - rise >= metrics.height()) {
+            area.setTop(rect.top() + rise);
+        }
+    }
+    QProxyStyle::drawItemText(painter, area, flags, palette, enabled, text, textRole);
+}
+
 int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const
 {

@@ -6,10 +6,11 @@
 
 class TSkinData;
 
-/// Draws the controls that the skin styles (edit boxes, buttons and speed buttons, grids and their titles,
-/// the menu bar and popup menus) in the skin's colours and borders, over the platform's style for the rest.
-/// It changes no font and no size that a form sets: only what is painted, the margins inside edit boxes and
-/// grid titles, and the grids' frame width, as the skin gives them.
+/// The program's style. Draws the controls that the skin styles (edit boxes, buttons and speed buttons, grids and their
+/// titles, the menu bar and popup menus) in the skin's colours and borders, over the platform's style for the rest. It
+/// changes no font and no size that a form sets: only what is painted, the margins inside edit boxes and grid titles,
+/// and the grids' frame width, as the skin gives them. Without a skin it is the platform's style, but for text set at
+/// the top of a label, which starts low enough for accents on capitals to show.
 class TSkinStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
                            const QWidget* widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
