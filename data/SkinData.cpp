@@ -132,7 +132,8 @@ QString TSkinData::displayPath(const QString& formedPath)
     const QString folder = formedPath.left(join);
     const qsizetype lastSlash = folder.lastIndexOf(QLatin1Char('/'));
     if (lastSlash >= 0 && lastSlash > folder.lastIndexOf(QLatin1Char('\\'))) {
-        return folder + QLatin1Char('/') + formedPath.mid(join + 1);
+        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+               formedPath.mid(join + 1);
     }
     return formedPath;
 }

@@ -102,6 +102,10 @@ private slots:
     void designedFonts();
     void captionsFit_data();
     void captionsFit();
+    void skinValues_data();
+    void skinValues();
+    void skinErrorShowsThePathAsWritten_data();
+    void skinErrorShowsThePathAsWritten();
 
 private:
     QTemporaryDir m_exeDir;
@@ -287,6 +291,84 @@ void TestAparencia::captionsFit()
     cut.removeAll(QString());
     QVERIFY2(captions > 0, qPrintable(window));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("\n"))));
+}
+
+void TestAparencia::skinValues_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain colour") << "QTableView"
+                                  << "gridline-color"
+                                  << "#d3d6da";
+    QTest::newRow("background gives its colour") << "QLineEdit"
+                                                 << "background-color"
+                                                 << "#ffffff";
+    QTest::newRow("border gives each side") << "QLineEdit"
+                                            << "border-left-color"
+                                            << "#b3b6ba";
+    QTest::newRow("border width") << "QLineEdit"
+                                  << "border-bottom-width"
+                                  << "1px";
+    QTest::newRow("a state's border colour") << "QLineEdit:focus"
+                                             << "border-top-color"
+                                             << "#7f95ab";
+    QTest::newRow("one rule, two selectors") << "QToolButton:hover"
+                                             << "border-right-color"
+                                             << "#b3b6ba";
+    QTest::newRow("a side after none") << "QHeaderView::section"
+                                       << "border-right-style"
+                                       << "solid";
+    QTest::newRow("none stays on the other sides") << "QHeaderView::section"
+                                                   << "border-top-style"
+                                                   << "none";
+    QTest::newRow("said nothing") << "QHeaderView::section"
+                                  << "color"
+                                  << "";
+    QTest::newRow("comments are not rules") << "Zelquimo skin: sober neutral greys."
+                                            << "background"
+                                            << "";
+}
+
+void TestAparencia::skinValues()
+{
+    QFETCH(QString, selector);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+
+    QCOMPARE(frmPrincipal->Skin.value(selector, property), value);
+}
+
+void TestAparencia::skinErrorShowsThePathAsWritten_data()
+{
+    QTest::addColumn<QString>("folder"); // %1: a temporary folder, written with slashes
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("slashes") << "%1"
+                             << "%1/mxskin49.skn";
+    QTest::newRow("slash at the end") << "%1/"
+                                      << "%1/mxskin49.skn";
+}
+
+void TestAparencia::skinErrorShowsThePathAsWritten()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+
+    // A folder in the skin file's place cannot be read, even by root.
+    QTemporaryDir data;
+    QVERIFY(QDir(data.path()).mkdir(QStringLiteral("mxskin49.skn")));
+    TSkinData skin;
+    skin.setSkinFile(folder.arg(data.path()) + QStringLiteral("\\mxskin49.skn"));
+    QString message;
+    try {
+        skin.setActive(true);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(message, QStringLiteral("Não foi possível ler o arquivo de skin \"%1\".").arg(shown.arg(data.path())));
+    QVERIFY(!skin.active());
 }
 
 QTEST_MAIN(TestAparencia)
