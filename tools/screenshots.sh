@@ -54,26 +54,25 @@ action() {
 }
 
 shot 01-produtos
+# The search box has the focus: a product with two active ingredients shows its name in red.
+xdotool type --delay 50 'HIPERTAN'
+shot 02-produtos-busca
 key F2
-shot 02-similares
+shot 03-similares
 key F3
-shot 03-principio-ativo
+shot 04-principio-ativo
 key F4
-shot 04-classificacao-mensagem
+shot 05-classificacao-mensagem
 key Return
-shot 05-classificacao
+shot 06-classificacao
 if command -v gdb >/dev/null; then
     action Consul_LaboratoriosExecute
-    shot 06-laboratorios
+    shot 07-laboratorios
     action Consul_PatologiaExecute
-    shot 07-patologias
+    shot 08-patologias
     # Drill into the first pathology: the products window shows "Patologias Relacionadas".
     key Tab Return
-    shot 08-produtos-patologia
+    shot 09-produtos-patologia
 else
     echo "screenshots.sh: gdb is not installed; the laboratories and pathologies windows are skipped" >&2
 fi
-key F1
-# A product with two active ingredients shows its name in red.
-xdotool type --delay 50 'HIPERTAN'
-shot 09-produtos-busca
