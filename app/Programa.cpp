@@ -1,5 +1,6 @@
 #include "Programa.h"
 
+#include "Aparencia.h"
 #include "DataModule.h"
 #include "DefaultErrorHandler.h"
 #include "EndSignals.h"
@@ -23,7 +24,7 @@ int runProgram(QApplication& app, const QString& executableFolder)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     frmPrincipal = new TfrmPrincipal;
-    QObject::connect(&frmPrincipal->Skin, &TSkinData::styleSheetChanged, &app, &QApplication::setStyleSheet);
+    Aparencia::prepara(app, frmPrincipal->Skin);
 
     DM = new TDM;
     QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });

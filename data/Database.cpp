@@ -19,7 +19,7 @@ Database::~Database()
 void Database::setDatabaseName(const QString& name)
 {
     if (connected()) {
-        throw DatabaseError(QStringLiteral("Cannot change the database name of an open connection"));
+        throw DatabaseError(QStringLiteral("Não é possível trocar o banco de dados de uma conexão aberta"));
     }
     m_databaseName = name;
 }

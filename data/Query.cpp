@@ -144,7 +144,7 @@ void Query::prepare()
                 kinds.push_back(RowBuffer::Kind::Text);
             } else if (type == SQL_BLOB || type == SQL_ARRAY) {
                 throw DatabaseError(
-                    QStringLiteral("Column %1 has a type that this program cannot read").arg(names.last()));
+                    QStringLiteral("A coluna %1 tem um tipo que este programa não sabe ler").arg(names.last()));
             } else {
                 builder->setType(&status, i, SQL_VARYING + 1);
                 builder->setLength(&status, i, 128);
@@ -381,14 +381,14 @@ void Query::setParamInt(const QString& name, qint32 value)
             return;
         }
     }
-    throw DatabaseError(QStringLiteral("%1: Parameter \"%2\" not found").arg(objectName(), name));
+    throw DatabaseError(QStringLiteral("%1: parâmetro \"%2\" não encontrado").arg(objectName(), name));
 }
 
 int Query::requireField(const QString& name) const
 {
     const int index = m_rows.indexOf(name);
     if (index < 0) {
-        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+        throw DatabaseError(QStringLiteral("%1: campo '%2' não encontrado").arg(objectName(), name));
     }
     return index;
 }
@@ -413,8 +413,7 @@ qint32 Query::fieldInt(const QString& name) const
     }
     const qint64 value = m_rows.integer(m_current, column);
     if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
-        throw DatabaseError(
-            QStringLiteral("%1: Value of field '%2' is out of the integer range").arg(objectName(), name));
+        throw DatabaseError(QStringLiteral("%1: o valor do campo '%2' não cabe num inteiro").arg(objectName(), name));
     }
     return qint32(value);
 }

@@ -71,7 +71,7 @@ qint64 RowBuffer::integer(int row, int column) const
     bool ok = false;
     const qint64 result = value.trimmed().toLongLong(&ok);
     if (!ok) {
-        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+        throw DatabaseError(QStringLiteral("'%1' não é um valor inteiro válido").arg(value));
     }
     return result;
 }

@@ -26,7 +26,7 @@ QByteArray transactionParameterBuffer(const QStringList& params)
     for (const QString& param : params) {
         const auto it = tags.constFind(param.trimmed().toLower());
         if (it == tags.constEnd()) {
-            throw DatabaseError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(param));
+            throw DatabaseError(QStringLiteral("Parâmetro de transação desconhecido: \"%1\"").arg(param));
         }
         tpb.append(it.value());
     }

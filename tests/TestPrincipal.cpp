@@ -219,7 +219,9 @@ void TestPrincipal::skinIsAppliedOrLeftStandard()
     QString appliedStyleSheet;
     bool connected = false;
     m_observer.onMainWindowShown = [&] {
-        appliedStyleSheet = qApp->styleSheet();
+        // The program's style draws the skin; Qt's own style sheet stays empty.
+        QVERIFY(qApp->styleSheet().isEmpty());
+        appliedStyleSheet = frmPrincipal->Skin.styleSheet();
         connected = DM->Conexao.connected();
         frmPrincipal->Util_Sair->trigger();
     };

@@ -1,0 +1,350 @@
+#include "SkinStyle.h"
+
+#include "SkinData.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTableView>
+
+namespace {
+
+const char* const kSides[4] = {"top", "right", "bottom", "left"};
+
+int pixels(const QString& length)
+{
+    QString number = length.trimmed();
+    if (number.endsWith(QLatin1String("px"))) {
+        number.chop(2);
+    }
+    bool ok = false;
+    const int value = qRound(number.toDouble(&ok));
+    return ok ? value : 0;
+}
+
+bool hasState(const QStyleOption* option, QStyle::State state)
+{
+    return option && (option->state & state);
+}
+
+void setAllGroups(QPalette& palette, QPalette::ColorRole role, const QColor& color)
+{
+    if (color.isValid()) {
+        palette.setColor(QPalette::All, role, color);
+    }
+}
+
+} // namespace
+
+TSkinStyle::TSkinStyle(const TSkinData& skin, const QString& baseStyle)
+    : QProxyStyle(QStyleFactory::create(baseStyle)), m_lineEdit(box(skin, QStringLiteral("QLineEdit"))),
+      m_lineEditFocus(box(skin, QStringLiteral("QLineEdit"), QStringLiteral("focus"))),
+      m_pushButton(box(skin, QStringLiteral("QPushButton"))),
+      m_pushButtonHover(box(skin, QStringLiteral("QPushButton"), QStringLiteral("hover"))),
+      m_pushButtonPressed(box(skin, QStringLiteral("QPushButton"), QStringLiteral("pressed"))),
+      m_toolButton(box(skin, QStringLiteral("QToolButton"))),
+      m_toolButtonHover(box(skin, QStringLiteral("QToolButton"), QStringLiteral("hover"))),
+      m_toolButtonPressed(box(skin, QStringLiteral("QToolButton"), QStringLiteral("pressed"))),
+      m_table(box(skin, QStringLiteral("QTableView"))),
+      m_headerSection(box(skin, QStringLiteral("QHeaderView::section"))),
+      m_menuBar(box(skin, QStringLiteral("QMenuBar"))),
+      m_menuBarItemSelected(box(skin, QStringLiteral("QMenuBar::item"), QStringLiteral("selected"))),
+      m_menu(box(skin, QStringLiteral("QMenu"))),
+      m_menuItemSelected(box(skin, QStringLiteral("QMenu::item"), QStringLiteral("selected"))),
+      m_menuBarItemSelectedText(color(skin, QStringLiteral("QMenuBar::item:selected"), QStringLiteral("color"))),
+      m_menuItemSelectedText(color(skin, QStringLiteral("QMenu::item:selected"), QStringLiteral("color"))),
+      m_tableAlternate(color(skin, QStringLiteral("QTableView"), QStringLiteral("alternate-background-color"))),
+      m_tableGrid(color(skin, QStringLiteral("QTableView"), QStringLiteral("gridline-color"))),
+      m_tableSelection(color(skin, QStringLiteral("QTableView"), QStringLiteral("selection-background-color"))),
+      m_tableSelectionText(color(skin, QStringLiteral("QTableView"), QStringLiteral("selection-color")))
+{
+    if (baseStyle.isEmpty() || !this->baseStyle()) {
+        setBaseStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+}
+
+TSkinStyle::Box TSkinStyle::box(const TSkinData& skin, const QString& selector, const QString& state)
+{
+    const QString withState = state.isEmpty() ? QString() : selector + QLatin1Char(':') + state;
+    Box result;
+    const auto value = [&](const QString& property) {
+        QString given = withState.isEmpty() ? QString() : skin.value(withState, property);
+        if (given.isEmpty()) {
+            given = skin.value(selector, property);
+        }
+        result.given = result.given || !given.isEmpty();
+        return given;
+    };
+    result.background = QColor(value(QStringLiteral("background-color")));
+    for (int side = 0; side < 4; ++side) {
+        const QString prefix = QStringLiteral("border-%1-").arg(QLatin1String(kSides[side]));
+        const QString style = value(prefix + QStringLiteral("style"));
+        result.bordered = result.bordered || !style.isEmpty();
+        if (style.isEmpty() || style == QLatin1String("none") || style == QLatin1String("hidden")) {
+            continue;
+        }
+        const QString width = value(prefix + QStringLiteral("width"));
+        result.widths[side] = width.isEmpty() ? 1 : pixels(width);
+        result.colors[side] = QColor(value(prefix + QStringLiteral("color")));
+    }
+    const QStringList padding = value(QStringLiteral("padding")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!padding.isEmpty()) {
+        // One to four lengths, as for the border: top, right, bottom, left.
+        const int top = pixels(padding[0]);
+        const int right = padding.size() > 1 ? pixels(padding[1]) : top;
+        const int bottom = padding.size() > 2 ? pixels(padding[2]) : top;
+        const int left = padding.size() > 3 ? pixels(padding[3]) : right;
+        result.padding = QMargins(left, top, right, bottom);
+    }
+    return result;
+}
+
+QColor TSkinStyle::color(const TSkinData& skin, const QString& selector, const QString& property)
+{
+    return QColor(skin.value(selector, property));
+}
+
+void TSkinStyle::paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground)
+{
+    if (withBackground && box.background.isValid()) {
+        painter->fillRect(rect, box.background);
+    }
+    const int* w = box.widths;
+    if (w[0] > 0 && box.colors[0].isValid()) {
+        painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), w[0]), box.colors[0]);
+    }
+    if (w[1] > 0 && box.colors[1].isValid()) {
+        painter->fillRect(QRect(rect.right() - w[1] + 1, rect.top(), w[1], rect.height()), box.colors[1]);
+    }
+    if (w[2] > 0 && box.colors[2].isValid()) {
+        painter->fillRect(QRect(rect.left(), rect.bottom() - w[2] + 1, rect.width(), w[2]), box.colors[2]);
+    }
+    if (w[3] > 0 && box.colors[3].isValid()) {
+        painter->fillRect(QRect(rect.left(), rect.top(), w[3], rect.height()), box.colors[3]);
+    }
+}
+
+void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    switch (element) {
+    case PE_PanelLineEdit:
+        if (m_lineEdit.given && qobject_cast<const QLineEdit*>(widget)) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            if (frame && frame->lineWidth > 0) {
+                paint(painter, option->rect, hasState(option, State_HasFocus) ? m_lineEditFocus : m_lineEdit);
+                return;
+            }
+        }
+        break;
+    case PE_FrameLineEdit:
+        if (m_lineEdit.given && qobject_cast<const QLineEdit*>(widget)) {
+            paint(painter, option->rect, hasState(option, State_HasFocus) ? m_lineEditFocus : m_lineEdit, false);
+            return;
+        }
+        break;
+    case PE_PanelButtonCommand:
+        if (!m_pushButton.given) {
+            break;
+        }
+        if (hasState(option, State_Sunken) || hasState(option, State_On)) {
+            paint(painter, option->rect, m_pushButtonPressed);
+        } else if (hasState(option, State_MouseOver) && hasState(option, State_Enabled)) {
+            paint(painter, option->rect, m_pushButtonHover);
+        } else {
+            paint(painter, option->rect, m_pushButton);
+        }
+        return;
+    case PE_PanelButtonTool:
+        if (!m_toolButton.given) {
+            break;
+        }
+        if (hasState(option, State_Sunken) || hasState(option, State_On)) {
+            paint(painter, option->rect, m_toolButtonPressed);
+        } else if (hasState(option, State_MouseOver) && hasState(option, State_Enabled)) {
+            paint(painter, option->rect, m_toolButtonHover);
+        } else {
+            paint(painter, option->rect, m_toolButton);
+        }
+        return;
+    case PE_Frame:
+        if (m_table.bordered && qobject_cast<const QTableView*>(widget)) {
+            paint(painter, option->rect, m_table, false);
+            return;
+        }
+        break;
+    case PE_PanelMenu:
+        if (m_menu.background.isValid()) {
+            painter->fillRect(option->rect, m_menu.background);
+            return;
+        }
+        break;
+    case PE_FrameMenu:
+        if (m_menu.bordered) {
+            paint(painter, option->rect, m_menu, false);
+            return;
+        }
+        break;
+    case PE_PanelMenuBar:
+        if (m_menuBar.given) {
+            paint(painter, option->rect, m_menuBar);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    switch (element) {
+    case CE_ItemViewItem:
+        if (qobject_cast<const QTableView*>(widget)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+                QStyleOptionViewItem skinned(*item);
+                setAllGroups(skinned.palette, QPalette::Highlight, m_tableSelection);
+                setAllGroups(skinned.palette, QPalette::HighlightedText, m_tableSelectionText);
+                setAllGroups(skinned.palette, QPalette::AlternateBase, m_tableAlternate);
+                QProxyStyle::drawControl(element, &skinned, painter, widget);
+                return;
+            }
+        }
+        break;
+    case CE_HeaderSection:
+        if (m_headerSection.given) {
+            paint(painter, option->rect, m_headerSection);
+            return;
+        }
+        break;
+    case CE_MenuBarEmptyArea:
+        if (m_menuBar.given) {
+            paint(painter, option->rect, m_menuBar);
+            return;
+        }
+        break;
+    case CE_MenuBarItem:
+        if (!m_menuBar.given && !m_menuBarItemSelected.given) {
+            break;
+        }
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            const bool selected = (item->state & State_Selected) && (item->state & State_Enabled);
+            const QColor background = selected && m_menuBarItemSelected.background.isValid()
+                                          ? m_menuBarItemSelected.background
+                                          : m_menuBar.background;
+            if (background.isValid()) {
+                painter->fillRect(item->rect, background);
+            }
+            QPalette palette = item->palette;
+            if (selected) {
+                setAllGroups(palette, QPalette::ButtonText, m_menuBarItemSelectedText);
+            }
+            int alignment = Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+            if (!proxy()->styleHint(SH_UnderlineShortcut, item, widget)) {
+                alignment |= Qt::TextHideMnemonic;
+            }
+            proxy()->drawItemText(painter, item->rect, alignment, palette, item->state & State_Enabled, item->text,
+                                  QPalette::ButtonText);
+            return;
+        }
+        break;
+    case CE_MenuItem:
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            if (m_menuItemSelected.given && (item->state & State_Selected) && (item->state & State_Enabled) &&
+                item->menuItemType != QStyleOptionMenuItem::Separator) {
+                // A flat band: the item is drawn as not selected over it, in the skin's text colour.
+                if (m_menuItemSelected.background.isValid()) {
+                    painter->fillRect(item->rect, m_menuItemSelected.background);
+                }
+                QStyleOptionMenuItem plain(*item);
+                plain.state &= ~State_Selected;
+                for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+                    setAllGroups(plain.palette, role, m_menuItemSelectedText);
+                }
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                return;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QRect TSkinStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (element) {
+    case SE_LineEditContents:
+        if (m_lineEdit.given && qobject_cast<const QLineEdit*>(widget)) {
+            return option->rect - m_lineEdit.border() - m_lineEdit.padding;
+        }
+        break;
+    case SE_HeaderLabel:
+        if (m_headerSection.given) {
+            return option->rect - m_headerSection.border() - m_headerSection.padding;
+        }
+        break;
+    default:
+        break;
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
+QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                   const QWidget* widget) const
+{
+    if (type == CT_HeaderSection && m_headerSection.given) {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+            // The title's text and icon, with the skin's padding and border around them.
+            const int icon = header->icon.isNull() ? 0 : proxy()->pixelMetric(PM_SmallIconSize, header, widget);
+            const QSize text = header->fontMetrics.size(0, header->text);
+            const QMargins around = m_headerSection.border() + m_headerSection.padding;
+            return QSize(icon + text.width(), qMax(icon, text.height())).grownBy(around);
+        }
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (metric == PM_DefaultFrameWidth && m_table.bordered && qobject_cast<const QTableView*>(widget)) {
+        return m_table.widths[0];
+    }
+    if (metric == PM_MenuPanelWidth && m_menu.bordered) {
+        return m_menu.widths[0];
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void TSkinStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                              const QString& text, QPalette::ColorRole textRole) const
+{
+    // Some fonts (Wine's Tahoma among them) draw the accents of capitals above the line's ascent, where a
+    // label aligned to its top clips them; Windows lays such a line out taller. Start the text that much
+    // lower when the label has the room.
+    QRect area = rect;
+    if ((flags & Qt::AlignTop) && !text.isEmpty()) {
+        const QFontMetrics metrics = painter->fontMetrics();
+        const int rise = -metrics.boundingRect(QStringLiteral("ÁÂÃÉÍÓÔÚ")).top() - metrics.ascent();
+        if (rise > 0 && rect.height() - rise >= metrics.height()) {
+            area.setTop(rect.top() + rise);
+        }
+    }
+    QProxyStyle::drawItemText(painter, area, flags, palette, enabled, text, textRole);
+}
+
+int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returnData) const
+{
+    if (hint == SH_Table_GridLineColor && m_tableGrid.isValid()) {
+        return int(m_tableGrid.rgba());
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

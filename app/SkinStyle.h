@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QProxyStyle>
+
+class TSkinData;
+
+/// The program's style. Draws the controls that the skin styles (edit boxes, buttons and speed buttons, grids and their
+/// titles, the menu bar and popup menus) in the skin's colours and borders, over the platform's style for the rest. It
+/// changes no font and no size that a form sets: only what is painted, the margins inside edit boxes and grid titles,
+/// and the grids' frame width, as the skin gives them. Without a skin it is the platform's style, but for text set at
+/// the top of a label, which starts low enough for accents on capitals to show.
+class TSkinStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    /// A rectangle as the skin paints it: a background and a line on each side (top, right, bottom, left);
+    /// an invalid colour paints nothing.
+    struct Box
+    {
+        QColor background;
+        QColor colors[4];
+        int widths[4] = {0, 0, 0, 0};
+        QMargins padding;
+        /// The skin has a rule for it: otherwise the platform's style draws it.
+        bool given = false;
+        /// The skin sets its border (possibly to none).
+        bool bordered = false;
+
+        QMargins border() const { return {widths[3], widths[0], widths[1], widths[2]}; }
+    };
+
+    TSkinStyle(const TSkinData& skin, const QString& baseStyle);
+
+    /// The skin's box for a selector; a selector with a state ("QLineEdit:focus") starts from the plain
+    /// one and takes what the state adds.
+    static Box box(const TSkinData& skin, const QString& selector, const QString& state = QString());
+    /// A colour the skin gives, or an invalid colour.
+    static QColor color(const TSkinData& skin, const QString& selector, const QString& property);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+
+private:
+    static void paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground = true);
+
+    Box m_lineEdit, m_lineEditFocus;
+    Box m_pushButton, m_pushButtonHover, m_pushButtonPressed;
+    Box m_toolButton, m_toolButtonHover, m_toolButtonPressed;
+    Box m_table, m_headerSection;
+    Box m_menuBar, m_menuBarItemSelected, m_menu, m_menuItemSelected;
+    QColor m_menuBarItemSelectedText, m_menuItemSelectedText;
+    QColor m_tableAlternate, m_tableGrid, m_tableSelection, m_tableSelectionText;
+};

@@ -1,0 +1,375 @@
+#include "Aparencia.h"
+#include "DataModule.h"
+#include "DBText.h"
+#include "MessageBoxWatcher.h"
+#include "Principal.h"
+#include "Produtos.h"
+#include "TestApp.h"
+#include "TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableView>
+#include <QtTest>
+
+// The program's look on the sample data with the sample skin loaded, as it starts: every caption fits its
+// control and every control has the font the forms give it.
+
+namespace {
+
+using Acao = void (TfrmPrincipal::*)();
+
+struct Janela
+{
+    const char* name;
+    Acao abre;
+};
+
+const Janela kJanelas[] = {
+    {"frmProdutos", &TfrmPrincipal::Consul_ProdutosExecute},
+    {"frmSimilares", &TfrmPrincipal::Consul_SimilaresExecute},
+    {"frmPrincipioAtivo", &TfrmPrincipal::Consul_PrincipioAtivoExecute},
+    {"frmClassTerapeutica", &TfrmPrincipal::Consul_ClassTeraExecute},
+    {"frmLaboratorios", &TfrmPrincipal::Consul_LaboratoriosExecute},
+    {"frmPatologias", &TfrmPrincipal::Consul_PatologiaExecute},
+};
+
+/// Opens the window with its action, as its key or the hidden action does, and returns it.
+QWidget* abre(const QString& name)
+{
+    for (const Janela& janela : kJanelas) {
+        if (name == QLatin1String(janela.name)) {
+            (frmPrincipal->*janela.abre)();
+        }
+    }
+    TestApp::processPostedEvents();
+    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
+        if (window->widget() && window->widget()->objectName() == name) {
+            return window->widget();
+        }
+    }
+    return nullptr;
+}
+
+/// A control of a window by name; "grid/titulo" is the title row of a grid.
+QWidget* controle(QWidget* window, const QString& path)
+{
+    if (path.isEmpty()) {
+        return window;
+    }
+    const QStringList parts = path.split(QLatin1Char('/'));
+    auto* widget = window->findChild<QWidget*>(parts.first());
+    if (widget && parts.size() > 1) {
+        auto* grid = qobject_cast<QTableView*>(widget);
+        return grid ? grid->horizontalHeader() : nullptr;
+    }
+    return widget;
+}
+
+/// Where a caption does not fit: what the user would miss, or "" when all of it shows.
+QString naoCabe(const QWidget* widget, const QString& text, int needed, int available, int height, int room)
+{
+    if (needed <= available && height <= room) {
+        return QString();
+    }
+    return QStringLiteral("%1 \"%2\": needs %3 x %4 pixels, has %5 x %6 (font %7)")
+        .arg(widget->objectName(), text)
+        .arg(needed)
+        .arg(height)
+        .arg(available)
+        .arg(room)
+        .arg(widget->font().toString());
+}
+
+} // namespace
+
+class TestAparencia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void skinLoaded();
+    void designedFonts_data();
+    void designedFonts();
+    void captionsFit_data();
+    void captionsFit();
+    void skinValues_data();
+    void skinValues();
+    void skinErrorShowsThePathAsWritten_data();
+    void skinErrorShowsThePathAsWritten();
+
+private:
+    QTemporaryDir m_exeDir;
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+    QStringList m_errors;
+};
+
+void TestAparencia::initTestCase()
+{
+    QVERIFY(m_exeDir.isValid() && m_dataDir.isValid());
+    const QString builder = QFINDTESTDATA("../data/sample/build-sample-db.sh");
+    QVERIFY(!builder.isEmpty());
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    build.start(QStringLiteral("bash"), {builder, m_dataDir.path()});
+    QVERIFY(build.waitForFinished(180000));
+    QVERIFY2(build.exitCode() == 0, build.readAll().constData());
+    TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
+
+    // As the program starts.
+    frmPrincipal = new TfrmPrincipal;
+    Aparencia::prepara(*qobject_cast<QApplication*>(QCoreApplication::instance()), frmPrincipal->Skin);
+    DM = new TDM;
+    connect(DM, &TDM::errorRaised, this, [this](const QString& message) { m_errors << message; });
+    QVERIFY(DM->DataModuleCreate(frmPrincipal->Skin, m_exeDir.path()));
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    frmPrincipal->showMaximized();
+    frmPrincipal->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
+    QTRY_VERIFY(frmProdutos);
+}
+
+void TestAparencia::cleanupTestCase()
+{
+    m_boxes.reset();
+    delete DM;
+    DM = nullptr;
+    delete frmPrincipal;
+    frmPrincipal = nullptr;
+}
+
+void TestAparencia::skinLoaded()
+{
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(frmPrincipal->Skin.active());
+    QVERIFY(frmPrincipal->Skin.styleSheet().contains(QLatin1String("QTableView")));
+    // The skin is drawn by the program's style, not handed to Qt as a style sheet, which would take
+    // every control's font.
+    QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void TestAparencia::designedFonts_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("family"); // the font actually drawn
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("pixelSize"); // character height at 96 pixels per inch
+    QTest::addColumn<bool>("bold");
+
+    const auto row = [](const char* window, const char* control, const char* family, int points, bool bold) {
+        QTest::addRow("%s %s", window, *control ? control : "form")
+            << QString::fromLatin1(window) << QString::fromLatin1(control) << QString::fromLatin1(family) << points
+            << (points == 8 ? 11 : 13) << bold;
+    };
+    const char* const tahoma = "Tahoma";
+    const char* const mono = "Liberation Mono"; // for Courier New
+    row("frmProdutos", "", tahoma, 8, false);
+    row("frmProdutos", "Label1", tahoma, 8, false);
+    row("frmProdutos", "LocProduto", tahoma, 8, false);
+    row("frmProdutos", "btnPatologias", tahoma, 8, true);
+    row("frmProdutos", "SpeedButton3", tahoma, 8, false);
+    row("frmProdutos", "SpeedButton1", tahoma, 8, false);
+    row("frmProdutos", "SpeedButton2", tahoma, 8, false);
+    row("frmProdutos", "PanCabecalho", tahoma, 8, false);
+    row("frmProdutos", "DBGrid1", tahoma, 8, false);
+    row("frmProdutos", "DBGrid1/titulo", tahoma, 8, true);
+    row("frmProdutos", "DescProduto", tahoma, 10, true);
+    row("frmProdutos", "DBText2", tahoma, 10, true);
+    row("frmProdutos", "Label4", mono, 10, false);
+    row("frmProdutos", "DBText3", tahoma, 8, false);
+    row("frmProdutos", "Label2", mono, 10, false);
+    row("frmProdutos", "DBText4", tahoma, 8, false);
+    row("frmProdutos", "DBGrid2", tahoma, 8, false);
+    row("frmProdutos", "DBGrid2/titulo", tahoma, 8, false);
+    for (const char* lookup : {"frmSimilares", "frmPrincipioAtivo", "frmLaboratorios"}) {
+        row(lookup, "", tahoma, 8, false);
+        row(lookup, "Label1", tahoma, 8, false);
+        row(lookup, "PanCabecalho", tahoma, 8, false);
+    }
+    row("frmSimilares", "LocSimilar", tahoma, 8, false);
+    row("frmSimilares", "SpeedButton2", tahoma, 8, false);
+    row("frmSimilares", "grade", tahoma, 8, false);
+    row("frmSimilares", "grade/titulo", tahoma, 8, true);
+    row("frmPrincipioAtivo", "LocPrincipioAtivo", tahoma, 8, false);
+    row("frmPrincipioAtivo", "SpeedButton2", tahoma, 8, false);
+    row("frmPrincipioAtivo", "grdPrincipioAtivo", tahoma, 8, false);
+    row("frmPrincipioAtivo", "grdPrincipioAtivo/titulo", tahoma, 8, true);
+    row("frmLaboratorios", "LocLab", tahoma, 8, false);
+    row("frmLaboratorios", "grdLaboratorios", tahoma, 8, false);
+    row("frmLaboratorios", "grdLaboratorios/titulo", tahoma, 8, true);
+    // MS Sans Serif is drawn in Tahoma.
+    row("frmClassTerapeutica", "", tahoma, 8, false);
+    row("frmClassTerapeutica", "Label1", tahoma, 8, true);
+    row("frmClassTerapeutica", "SpeedButton2", tahoma, 8, false);
+    row("frmClassTerapeutica", "grdLaboratorios", tahoma, 8, false);
+    row("frmClassTerapeutica", "Grade", tahoma, 8, false);
+    row("frmClassTerapeutica", "Grade/titulo", tahoma, 8, true);
+    row("frmPatologias", "", tahoma, 8, false);
+    row("frmPatologias", "Label1", tahoma, 8, false);
+    row("frmPatologias", "LocPat", tahoma, 8, false);
+    row("frmPatologias", "SpeedButton1", tahoma, 8, false);
+    row("frmPatologias", "grdPatologias", tahoma, 8, false);
+    row("frmPatologias", "grdPatologias/titulo", tahoma, 8, true);
+}
+
+void TestAparencia::designedFonts()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, family);
+    QFETCH(int, pointSize);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+
+    QWidget* form = abre(window);
+    QVERIFY(form);
+    const QWidget* widget = controle(form, control);
+    QVERIFY2(widget, qPrintable(control));
+    const QFont font = widget->font();
+    const QFontInfo drawn(font);
+    QCOMPARE(drawn.family(), family);
+    QCOMPARE(qRound(font.pointSizeF()), pointSize);
+    QCOMPARE(drawn.pixelSize(), pixelSize);
+    QCOMPARE(drawn.bold(), bold);
+}
+
+void TestAparencia::captionsFit_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const Janela& janela : kJanelas) {
+        QTest::newRow(janela.name) << QString::fromLatin1(janela.name);
+    }
+}
+
+void TestAparencia::captionsFit()
+{
+    QFETCH(QString, window);
+
+    QWidget* form = abre(window);
+    QVERIFY(form);
+    QStringList cut;
+    int captions = 0;
+    for (const QLabel* label : form->findChildren<QLabel*>()) {
+        // A data-bound label shows what the database holds, clipped as the design's does.
+        if (qobject_cast<const DBText*>(label) || label->text().isEmpty()) {
+            continue;
+        }
+        ++captions;
+        const QFontMetrics metrics = label->fontMetrics();
+        const QRect room = label->contentsRect();
+        // The glyphs themselves, accents included, inside the label.
+        const QRect glyphs = metrics.boundingRect(label->text());
+        const int above = qMax(0, -glyphs.top() - metrics.ascent());
+        cut << naoCabe(label, label->text(), metrics.horizontalAdvance(label->text()), room.width(),
+                       metrics.height() + above, room.height());
+    }
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty()) {
+            continue;
+        }
+        ++captions;
+        // The caption, and the picture beside it, inside the button's frame.
+        const QFontMetrics metrics = button->fontMetrics();
+        QStyleOption option;
+        option.initFrom(button);
+        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        const int picture = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        cut << naoCabe(button, button->text(), metrics.horizontalAdvance(button->text()) + picture,
+                       button->width() - 2 * frame, metrics.height(), button->height() - 2 * frame);
+    }
+    cut.removeAll(QString());
+    QVERIFY2(captions > 0, qPrintable(window));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String("\n"))));
+}
+
+void TestAparencia::skinValues_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain colour") << "QTableView"
+                                  << "gridline-color"
+                                  << "#d3d6da";
+    QTest::newRow("background gives its colour") << "QLineEdit"
+                                                 << "background-color"
+                                                 << "#ffffff";
+    QTest::newRow("border gives each side") << "QLineEdit"
+                                            << "border-left-color"
+                                            << "#b3b6ba";
+    QTest::newRow("border width") << "QLineEdit"
+                                  << "border-bottom-width"
+                                  << "1px";
+    QTest::newRow("a state's border colour") << "QLineEdit:focus"
+                                             << "border-top-color"
+                                             << "#7f95ab";
+    QTest::newRow("one rule, two selectors") << "QToolButton:hover"
+                                             << "border-right-color"
+                                             << "#b3b6ba";
+    QTest::newRow("a side after none") << "QHeaderView::section"
+                                       << "border-right-style"
+                                       << "solid";
+    QTest::newRow("none stays on the other sides") << "QHeaderView::section"
+                                                   << "border-top-style"
+                                                   << "none";
+    QTest::newRow("said nothing") << "QHeaderView::section"
+                                  << "color"
+                                  << "";
+    QTest::newRow("comments are not rules") << "Zelquimo skin: sober neutral greys."
+                                            << "background"
+                                            << "";
+}
+
+void TestAparencia::skinValues()
+{
+    QFETCH(QString, selector);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+
+    QCOMPARE(frmPrincipal->Skin.value(selector, property), value);
+}
+
+void TestAparencia::skinErrorShowsThePathAsWritten_data()
+{
+    QTest::addColumn<QString>("folder"); // %1: a temporary folder, written with slashes
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("slashes") << "%1"
+                             << "%1/mxskin49.skn";
+    QTest::newRow("slash at the end") << "%1/"
+                                      << "%1/mxskin49.skn";
+}
+
+void TestAparencia::skinErrorShowsThePathAsWritten()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+
+    // A folder in the skin file's place cannot be read, even by root.
+    QTemporaryDir data;
+    QVERIFY(QDir(data.path()).mkdir(QStringLiteral("mxskin49.skn")));
+    TSkinData skin;
+    skin.setSkinFile(folder.arg(data.path()) + QStringLiteral("\\mxskin49.skn"));
+    QString message;
+    try {
+        skin.setActive(true);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(message, QStringLiteral("Não foi possível ler o arquivo de skin \"%1\".").arg(shown.arg(data.path())));
+    QVERIFY(!skin.active());
+}
+
+QTEST_MAIN(TestAparencia)
+#include "TestAparencia.moc"
