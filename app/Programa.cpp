@@ -3,6 +3,7 @@
 #include "DataModule.h"
 #include "DefaultErrorHandler.h"
 #include "Principal.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,7 @@ int runProgram(QApplication& app, const QString& executableFolder)
     // Brazilian Portuguese: the short date format is dd/MM/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
+    app.setWindowIcon(programIcon());
     frmPrincipal = new TfrmPrincipal;
     QObject::connect(&frmPrincipal->Skin, &TSkinData::styleSheetChanged, &app, &QApplication::setStyleSheet);
 
