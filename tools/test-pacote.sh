@@ -126,9 +126,9 @@ until [ -e "$dir/stop" ] || ((SECONDS >= deadline + bound)); do
     kill -0 "$pid" 2>/dev/null || { echo "the program ended" >"$dir/error"; exit 1; }
     sleep 0.5
 done
-# Ended as a session's end does (SIGTERM); if it does not end within the bound, it is killed.
+# Ended as a session's end does (SIGTERM); if it has not ended after 30 s, it is killed.
 kill "$pid"
-deadline=$((SECONDS + bound))
+deadline=$((SECONDS + 30))
 while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.5; done
 if kill -0 "$pid" 2>/dev/null; then
     kill -KILL "$pid"
@@ -177,7 +177,8 @@ check_session() { # user, expected lock folder
         fail "$user: the main window's icon is not the program's"
     grep -q '^child Produtos' "$dir/report" || fail "$user: no products window"
     grep -qx "grid .* rows $products" "$dir/report" || fail "$user: the products window does not list the $products products"
-    grep -m1 '^row ' "$dir/report" | grep -qF "row $first|" || fail "$user: the first product is not $first"
+    grep -A1 -x "grid .* rows $products" "$dir/report" | grep -m1 '^row ' | grep -qF "row $first|" ||
+        fail "$user: the first product is not $first"
     kill -0 "$(cat "$dir/pid")" 2>/dev/null || fail "$user: the program is not running"
 }
 
