@@ -6,6 +6,7 @@
 #include "EndSignals.h"
 #include "Principal.h"
 #include "SingleInstance.h"
+#include "ProgramIcon.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,7 @@ int runProgram(QApplication& app, const QString& executableFolder)
     // Brazilian Portuguese: the short date format is dd/MM/yyyy.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
+    app.setWindowIcon(programIcon());
     frmPrincipal = new TfrmPrincipal;
     Aparencia::prepara(app, frmPrincipal->Skin);
 

@@ -1,3 +1,4 @@
+#include "EmbeddedEngine.h"
 #include "Programa.h"
 
 #include <QApplication>
@@ -5,5 +6,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    prepareEmbeddedEngine(QCoreApplication::applicationDirPath());
     return runProgram(app, QCoreApplication::applicationDirPath());
 }

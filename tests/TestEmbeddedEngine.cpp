@@ -1,0 +1,183 @@
+#include "EmbeddedEngine.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char* const kVariables[] = {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+
+void setOrUnset(const char* name, const QString& value)
+{
+    if (value.isNull()) {
+        qunsetenv(name);
+    } else {
+        qputenv(name, QFile::encodeName(value));
+    }
+}
+
+} // namespace
+
+class TestEmbeddedEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lockFolderIsTheUsers_data();
+    void lockFolderIsTheUsers();
+    void sharedOpeningOnlyForADatabaseNobodyMayWrite_data();
+    void sharedOpeningOnlyForADatabaseNobodyMayWrite();
+
+private:
+    QMap<QByteArray, QByteArray> m_saved;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestEmbeddedEngine::init()
+{
+    for (const char* name : kVariables) {
+        if (qEnvironmentVariableIsSet(name)) {
+            m_saved[name] = qgetenv(name);
+        }
+        qunsetenv(name);
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestEmbeddedEngine::cleanup()
+{
+    for (const char* name : kVariables) {
+        if (m_saved.contains(name)) {
+            qputenv(name, m_saved[name]);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    m_saved.clear();
+    m_dir.reset();
+}
+
+void TestEmbeddedEngine::lockFolderIsTheUsers_data()
+{
+    // Folders are relative to a scratch folder; "-" leaves the variable unset, "/..." is used as it is.
+    QTest::addColumn<QString>("presetLock");
+    QTest::addColumn<QString>("runtimeDir");
+    QTest::addColumn<QString>("cacheHome");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the session's runtime folder") << "-"
+                                                  << "run"
+                                                  << "cache"
+                                                  << "run/zelquimo";
+    QTest::newRow("no runtime folder: the cache folder") << "-"
+                                                         << "-"
+                                                         << "cache"
+                                                         << "cache/zelquimo";
+    QTest::newRow("a runtime folder that does not exist: the cache folder") << "-"
+                                                                            << "/nonexistent/run"
+                                                                            << "cache"
+                                                                            << "cache/zelquimo";
+    QTest::newRow("a lock folder already set stays") << "/srv/locks"
+                                                     << "run"
+                                                     << "cache"
+                                                     << "/srv/locks";
+}
+
+void TestEmbeddedEngine::lockFolderIsTheUsers()
+{
+    QFETCH(QString, presetLock);
+    QFETCH(QString, runtimeDir);
+    QFETCH(QString, cacheHome);
+    QFETCH(QString, expected);
+    const QDir scratch(m_dir->path());
+    const auto place = [&](const QString& value) {
+        return value == QLatin1String("-") ? QString() : scratch.absoluteFilePath(value);
+    };
+    QVERIFY(scratch.mkpath(QStringLiteral("run")));
+    setOrUnset("FIREBIRD_LOCK", place(presetLock));
+    setOrUnset("XDG_RUNTIME_DIR", place(runtimeDir));
+    setOrUnset("XDG_CACHE_HOME", place(cacheHome));
+
+    prepareEmbeddedEngine(m_dir->path());
+
+    const QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+    QCOMPARE(lock, place(expected));
+    if (presetLock == QLatin1String("-")) {
+        QVERIFY(QFileInfo(lock).isDir());
+        QCOMPARE(QFile::permissions(lock) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+}
+
+void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite_data()
+{
+    QTest::addColumn<bool>("engineSettings"); // the folder "firebird" beside the executable, as installed
+    QTest::addColumn<QString>("caminho");     // "data": the scratch data folder
+    QTest::addColumn<int>("databaseMode");    // -1: no database file
+    QTest::addColumn<QString>("presetFirebird");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("nobody may write the database: shared") << true << "data" << 0444 << QString() << true;
+    QTest::newRow("readable by its owner only, nobody may write: shared")
+        << true << "data" << 0400 << QString() << true;
+    QTest::newRow("its owner may write: one process at a time") << true << "data" << 0644 << QString() << false;
+    QTest::newRow("its group may write: one process at a time") << true << "data" << 0464 << QString() << false;
+    QTest::newRow("others may write: one process at a time") << true << "data" << 0446 << QString() << false;
+    QTest::newRow("no engine settings beside the program") << false << "data" << 0444 << QString() << false;
+    QTest::newRow("no database file") << true << "data" << -1 << QString() << false;
+    QTest::newRow("a server's database") << true << "servidor:/dados" << 0444 << QString() << false;
+    QTest::newRow("engine settings already chosen stay") << true << "data" << 0444 << "/srv/fb" << false;
+}
+
+void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite()
+{
+    QFETCH(bool, engineSettings);
+    QFETCH(QString, caminho);
+    QFETCH(int, databaseMode);
+    QFETCH(QString, presetFirebird);
+    QFETCH(bool, shared);
+
+    QDir scratch(m_dir->path());
+    QVERIFY(scratch.mkpath(QStringLiteral("exe/firebird")) && scratch.mkpath(QStringLiteral("data")));
+    const QString exe = scratch.filePath(QStringLiteral("exe"));
+    if (engineSettings) {
+        QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+    }
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    TestDatabase::writeConfig(exe, caminho == QLatin1String("data") ? data : caminho);
+    if (databaseMode >= 0) {
+        const QString database = data + QStringLiteral("/mxskin99.skn");
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // Owner, group and others as octal digits, turned into Qt's flags.
+        QFile::Permissions permissions;
+        const QFile::Permission read[] = {QFile::ReadOwner, QFile::ReadGroup, QFile::ReadOther};
+        const QFile::Permission write[] = {QFile::WriteOwner, QFile::WriteGroup, QFile::WriteOther};
+        for (int who = 0; who < 3; ++who) {
+            const int digit = (databaseMode >> (3 * (2 - who))) & 7;
+            if (digit & 4) {
+                permissions |= read[who];
+            }
+            if (digit & 2) {
+                permissions |= write[who];
+            }
+        }
+        QVERIFY(QFile::setPermissions(database, permissions));
+    }
+    setOrUnset("FIREBIRD", presetFirebird);
+
+    prepareEmbeddedEngine(exe);
+
+    const QString expected = shared ? exe + QStringLiteral("/firebird") : presetFirebird;
+    QCOMPARE(qEnvironmentVariable("FIREBIRD"), expected);
+}
+
+QTEST_GUILESS_MAIN(TestEmbeddedEngine)
+#include "TestEmbeddedEngine.moc"
