@@ -195,7 +195,7 @@ ListaFixture ListaFixture::large(int rows)
              QStringLiteral("789%1").arg(r + 1, 10, 10, QLatin1Char('0')), "-", "-",
              QStringLiteral("PRODUTO %1").arg(product),
              QStringLiteral("%1 MG COM CT BL AL PLAS TRANS X %2").arg(50 * (1 + product % 10)).arg(10 * (1 + r % 3)),
-             QLatin1String(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20])});
+             QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20])});
     }
     return f;
 }
