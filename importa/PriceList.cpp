@@ -65,7 +65,7 @@ void PriceList::findHeader()
 {
     QStringList bestMissing;
     int bestRow = 0;
-    int bestFound = 2; // a row must hold at least three needed names to count as a damaged header
+    int bestFound = 4; // a damaged header holds most needed names (a note may mention a few)
     QString bestSheet;
     for (int sheet = 0; sheet < m_reader.sheetCount(); ++sheet) {
         m_reader.selectSheet(sheet);
