@@ -178,6 +178,14 @@ ListaFixture ListaFixture::large(int rows)
                                         "Específico", "Similar", "Genérico", "Biológico", "Genérico",
                                         "Similar",    "Similar", "Genérico", "Novo",      "Similar",
                                         "Genérico",   "Similar", "Genérico", "Similar",   "Referência"};
+    static const char* const syllables[] = {"A",  "BE",  "CA",  "DO", "FE", "GA", "LI", "MA",
+                                            "NO", "PRA", "QUI", "RE", "SO", "TA", "VI", "ZO"};
+    auto brand = [&](quint32 h, int product) { // brand-like names spread over the alphabet, unique by number
+        return QStringLiteral("%1%2%3 %4")
+            .arg(QLatin1String(syllables[(h >> 3) % 16]), QLatin1String(syllables[(h >> 9) % 16]),
+                 QLatin1String(syllables[(h >> 14) % 16]))
+            .arg(product);
+    };
     auto substance = [&](int i) {
         return QStringLiteral("%1%2 %3").arg(QLatin1String(stems[i % 16])).arg(QChar('A' + (i / 16) % 26)).arg(i);
     };
@@ -192,8 +200,7 @@ ListaFixture ListaFixture::large(int rows)
         f.appendData(
             {substancia, QStringLiteral("%1/0001-%2").arg(10000000 + lab * 37).arg(lab % 100, 2, 10, QLatin1Char('0')),
              QStringLiteral("LABORATÓRIO %1 LTDA").arg(lab),
-             QStringLiteral("789%1").arg(r + 1, 10, 10, QLatin1Char('0')), "-", "-",
-             QStringLiteral("PRODUTO %1").arg(product),
+             QStringLiteral("789%1").arg(r + 1, 10, 10, QLatin1Char('0')), "-", "-", brand(h, product),
              QStringLiteral("%1 MG COM CT BL AL PLAS TRANS X %2").arg(50 * (1 + product % 10)).arg(10 * (1 + r % 3)),
              QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20])});
     }
