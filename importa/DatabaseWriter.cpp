@@ -194,7 +194,10 @@ public:
     {
         const Field& f = field();
         const QByteArray bytes = value.toUtf8();
-        const auto length = static_cast<quint16>(qMin<qsizetype>(bytes.size(), f.length));
+        if (bytes.size() > qsizetype(f.length)) { // the mapping keeps texts within their columns
+            throw ImportError(QStringLiteral("texto longo demais para o banco de dados: %1").arg(value));
+        }
+        const auto length = static_cast<quint16>(bytes.size());
         std::memcpy(data() + f.offset, &length, sizeof length);
         std::memcpy(data() + f.offset + sizeof length, bytes.constData(), length);
         return *this;
@@ -431,6 +434,8 @@ void check(const Catalogue& c, const QString& path)
         {"produto_similar", c.productSimilar.size()},
         {"produto_patologia", c.productPathology.size()},
         {"patologia_ver_tambem", c.relatedPathologies.size()},
+        {"apresentacao_ean", size_t(std::count_if(c.presentations.begin(), c.presentations.end(),
+                                                  [](const Catalogue::Presentation& p) { return !p.ean.isEmpty(); }))},
     };
     for (const auto& [table, expected] : counts) {
         run(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(table)));

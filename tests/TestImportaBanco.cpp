@@ -438,11 +438,13 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
 void TestImportaBanco::testProgram_data()
 {
     QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("fromConfig");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
 
-    QTest::newRow("a good list") << false << 0 << "Produtos: 8\n";
-    QTest::newRow("a missing column") << true << 1
+    QTest::newRow("a good list") << false << false << 0 << "Produtos: 8\n";
+    QTest::newRow("the folder that Zelquimo.INI names") << false << true << 0 << "Produtos: 8\n";
+    QTest::newRow("a missing column") << true << false << 1
                                       << "linha 8: falta a coluna APRESENTAÇÃO no cabeçalho da lista\nO banco de "
                                          "dados não foi alterado.";
 }
@@ -450,6 +452,7 @@ void TestImportaBanco::testProgram_data()
 void TestImportaBanco::testProgram()
 {
     QFETCH(bool, damaged);
+    QFETCH(bool, fromConfig);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
 
@@ -459,8 +462,20 @@ void TestImportaBanco::testProgram()
     }
     const QString list = write(f, "xlsx", "lista.xlsx");
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    QString exe = QStringLiteral(ZELQUIMO_IMPORTA_EXE);
+    QStringList arguments{list, "--saida", m_data};
+    if (fromConfig) {
+        // A copy of the program with a Zelquimo.INI beside it that names the folder Windows style.
+        const QString bin = m_dir->filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(exe, bin + "/zelquimo-importa"));
+        exe = bin + "/zelquimo-importa";
+        QString caminho = m_data;
+        TestDatabase::writeConfig(bin, caminho.replace('/', '\\'));
+        arguments = QStringList{list};
+    }
     QProcess program;
-    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), {list, "--saida", m_data});
+    program.start(exe, arguments);
     QVERIFY(program.waitForFinished(120000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString err = QString::fromUtf8(program.readAllStandardError());
