@@ -4,7 +4,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-          xvfb xauth openbox xdotool x11-utils fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n)
+          xvfb xauth openbox xdotool x11-utils fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
+          # zelquimo-importa: its readers, and the writers of its test lists (python3-xlwt writes .xls)
+          pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1 libxlsxwriter-dev libxlsxwriter4 python3-xlwt)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,52 @@
+// Measures the import of a large price list: writes an .xlsx of N rows in the published layout (inline
+// strings, as a large workbook is streamed), imports it into a folder and reports the time of each step.
+//
+//   zelquimo-bench-importa <data folder> [rows]     (100,000 rows by default)
+
+#include "Importer.h"
+#include "ImportError.h"
+#include "ListaFixture.h"
+
+#include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: zelquimo-bench-importa <data folder> [rows]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int rows = argc == 3 ? QByteArray(argv[2]).toInt() : 100000;
+    if (rows <= 0 || !QDir().mkpath(folder)) {
+        std::fprintf(stderr, "bad arguments\n");
+        return 2;
+    }
+    const QString list = QDir(folder).filePath(QStringLiteral("lista.xlsx"));
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = ListaFixture::large(rows).writeXlsx(list, true);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%-40s %10.2f s  %lld KB\n", "write the list (.xlsx)", timer.nsecsElapsed() / 1e9,
+                QFileInfo(list).size() / 1024);
+
+    Importer importer;
+    timer.restart();
+    try {
+        const ImportSummary summary = importer.run({list, QString(), folder});
+        std::printf("%-40s %10.2f s  %d rows, %d products, %d presentations, %d KB\n", "import into mxskin99.skn",
+                    timer.nsecsElapsed() / 1e9, summary.rowsRead, summary.products, summary.presentations,
+                    int(QFileInfo(QDir(folder).filePath(QStringLiteral("mxskin99.skn"))).size() / 1024));
+    } catch (const ImportError& e) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,320 @@
+#include "Catalogue.h"
+
+#include "CsvReader.h"
+#include "ImportError.h"
+#include "ListText.h"
+
+#include <map>
+#include <QRegularExpression>
+
+namespace {
+
+// Longest texts the database columns hold.
+constexpr int kNameLength = 100;
+constexpr int kPresentationLength = 200;
+constexpr int kPathologyLength = 150;
+
+QString tooLong(const QString& column, int length, int max)
+{
+    return QStringLiteral("texto longo demais na coluna %1 (%2 caracteres, máximo %3)")
+        .arg(column)
+        .arg(length)
+        .arg(max);
+}
+
+} // namespace
+
+void Catalogue::Spellings::add(const QString& name)
+{
+    auto it = counts.find(name);
+    if (it == counts.end()) {
+        counts.insert(name, 1);
+        order << name;
+    } else {
+        ++it.value();
+    }
+}
+
+QString Catalogue::Spellings::best() const
+{
+    QString best;
+    int most = 0;
+    for (const QString& name : order) { // ties go to the spelling seen first
+        if (counts.value(name) > most) {
+            most = counts.value(name);
+            best = name;
+        }
+    }
+    return best;
+}
+
+Catalogue::Catalogue(QHash<QString, QString> groupNames) : m_groupNames(std::move(groupNames)) {}
+
+QString Catalogue::firstEan(const QStringList& eans)
+{
+    for (const QString& ean : eans) {
+        const QString digits = ean.trimmed();
+        if (digits.isEmpty() || digits.size() > 14) {
+            continue;
+        }
+        bool allDigits = true;
+        bool allZero = true;
+        for (const QChar c : digits) {
+            allDigits = allDigits && c.isDigit() && c.unicode() < 0x80;
+            allZero = allZero && c == QLatin1Char('0');
+        }
+        if (allDigits && !allZero) {
+            return digits;
+        }
+    }
+    return QString();
+}
+
+QStringList Catalogue::splitSubstances(const QString& field)
+{
+    static const QRegularExpression separators(QStringLiteral("[;+]"));
+    QStringList names;
+    for (const QString& part : field.split(separators)) {
+        const QString name = ListText::collapse(part);
+        if (!name.isEmpty() && !names.contains(name)) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+QString Catalogue::add(const ListRecord& r)
+{
+    if (r.produto.isEmpty()) {
+        return QStringLiteral("PRODUTO vazio");
+    }
+    if (r.laboratorio.isEmpty()) {
+        return QStringLiteral("LABORATÓRIO vazio");
+    }
+    if (r.apresentacao.isEmpty()) {
+        return QStringLiteral("APRESENTAÇÃO vazia");
+    }
+    QString cnpj;
+    for (const QChar c : r.cnpj) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            cnpj += c;
+        } else if (c != QLatin1Char('.') && c != QLatin1Char('/') && c != QLatin1Char('-') && c != QLatin1Char(' ')) {
+            cnpj.clear();
+            break;
+        }
+    }
+    if (cnpj.size() != 14) {
+        return QStringLiteral("CNPJ vazio ou inválido");
+    }
+    if (r.produto.size() > kNameLength) {
+        return tooLong(QStringLiteral("PRODUTO"), int(r.produto.size()), kNameLength);
+    }
+    if (r.laboratorio.size() > kNameLength) {
+        return tooLong(QStringLiteral("LABORATÓRIO"), int(r.laboratorio.size()), kNameLength);
+    }
+    if (r.apresentacao.size() > kPresentationLength) {
+        return tooLong(QStringLiteral("APRESENTAÇÃO"), int(r.apresentacao.size()), kPresentationLength);
+    }
+    const QStringList substances = splitSubstances(r.substancia);
+    for (const QString& name : substances) {
+        if (name.size() > kNameLength) {
+            return tooLong(QStringLiteral("SUBSTÂNCIA"), int(name.size()), kNameLength);
+        }
+    }
+    // "N2B - ANALGÉSICOS NÃO NARCÓTICOS": a letter, one or two digits, then the deeper levels.
+    static const QRegularExpression classPattern(
+        QStringLiteral("^([A-Za-z][0-9]{1,2})([A-Za-z][0-9]{0,2})?\\s*(?:[-\u2013]\\s*(.*))?$"));
+    const QRegularExpressionMatch match = classPattern.match(r.classe);
+    QString groupCode;
+    QString subgroupCode;
+    QString subgroupName;
+    if (match.hasMatch()) {
+        groupCode = match.captured(1).toUpper();
+        subgroupCode = groupCode + match.captured(2).toUpper();
+        const QString name = ListText::collapse(match.captured(3));
+        subgroupName = name.isEmpty() ? subgroupCode : subgroupCode + QStringLiteral(" - ") + name;
+        if (subgroupName.size() > kNameLength) {
+            return tooLong(QStringLiteral("CLASSE TERAPÊUTICA"), int(subgroupName.size()), kNameLength);
+        }
+    } else {
+        ++m_rowsWithoutClass;
+    }
+
+    auto lab = m_labIndex.find(cnpj);
+    if (lab == m_labIndex.end()) {
+        lab = m_labIndex.insert(cnpj, int(m_labs.size()));
+        m_labs.emplace_back();
+    }
+    m_labs[size_t(lab.value())].names.add(r.laboratorio);
+
+    const QString productKey = r.produto + QChar(0x1F) + cnpj;
+    auto product = m_productIndex.find(productKey);
+    if (product == m_productIndex.end()) {
+        product = m_productIndex.insert(productKey, int(m_products.size()));
+        m_products.push_back({r.produto, lab.value(), {}, {}, false});
+    }
+    ProductWork& p = m_products[size_t(product.value())];
+    for (const QString& name : substances) {
+        auto sal = m_salIndex.find(name);
+        if (sal == m_salIndex.end()) {
+            sal = m_salIndex.insert(name, int(m_salIndex.size()));
+            sais.push_back({int(sais.size()) + 1, name});
+        }
+        p.sais.insert(sal.value());
+    }
+    if (!subgroupCode.isEmpty()) {
+        auto sub = m_subgroupIndex.find(subgroupCode);
+        if (sub == m_subgroupIndex.end()) {
+            sub = m_subgroupIndex.insert(subgroupCode, int(m_subgroups.size()));
+            m_subgroups.push_back({subgroupCode, {}});
+        }
+        m_subgroups[size_t(sub.value())].names.add(subgroupName);
+        p.subgroups.insert(sub.value());
+    }
+    static const QRegularExpression reference(QStringLiteral("\\bREFERENCIA\\b"));
+    if (reference.match(ListText::fold(r.tipo)).hasMatch()) {
+        p.reference = true;
+    }
+
+    const QString presentationKey = QString::number(product.value()) + QChar(0x1F) + r.apresentacao;
+    auto presentation = m_presentationIndex.find(presentationKey);
+    const QString ean = firstEan(r.eans);
+    if (presentation == m_presentationIndex.end()) {
+        m_presentationIndex.insert(presentationKey, int(presentations.size()));
+        presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, ean});
+    } else {
+        ++m_repeated;
+        Presentation& known = presentations[size_t(presentation.value())];
+        if (known.ean.isEmpty()) {
+            known.ean = ean;
+        }
+    }
+    return QString();
+}
+
+void Catalogue::finish()
+{
+    for (size_t i = 0; i < m_labs.size(); ++i) {
+        labs.push_back({int(i) + 1, m_labs[i].names.best()});
+    }
+    QHash<QString, int> groupIndex;
+    std::vector<int> subgroupGroup(m_subgroups.size());
+    std::vector<int> subgroupCode(m_subgroups.size());
+    std::vector<int> perGroup;
+    for (size_t i = 0; i < m_subgroups.size(); ++i) {
+        const QString code = m_subgroups[i].code;
+        static const QRegularExpression level2(QStringLiteral("^[A-Z][0-9]{1,2}"));
+        const QString group = level2.match(code).captured(0);
+        auto it = groupIndex.find(group);
+        if (it == groupIndex.end()) {
+            it = groupIndex.insert(group, int(groups.size()) + 1);
+            const QString name = m_groupNames.value(group);
+            groups.push_back({it.value(), name.isEmpty() ? group : group + QStringLiteral(" - ") + name});
+            perGroup.push_back(0);
+        }
+        subgroupGroup[i] = it.value();
+        subgroupCode[i] = ++perGroup[size_t(it.value() - 1)];
+        subgroups.push_back({subgroupGroup[i], subgroupCode[i], m_subgroups[i].names.best()});
+    }
+    std::map<std::set<int>, std::vector<int>> bySais; // products (codes) holding exactly a set of ingredients
+    for (size_t i = 0; i < m_products.size(); ++i) {
+        const ProductWork& p = m_products[i];
+        const int code = int(i) + 1;
+        products.push_back({code, p.name, p.lab + 1});
+        for (const int sal : p.sais) {
+            productSal.emplace_back(code, sal + 1);
+        }
+        for (const int sub : p.subgroups) {
+            productSubgroup.push_back({code, subgroupGroup[size_t(sub)], subgroupCode[size_t(sub)]});
+        }
+        if (!p.sais.empty()) {
+            bySais[p.sais].push_back(code);
+        }
+    }
+    for (size_t i = 0; i < m_products.size(); ++i) {
+        const ProductWork& p = m_products[i];
+        if (!p.reference) {
+            continue;
+        }
+        const int code = int(similars.size()) + 1;
+        similars.push_back({code, p.name, p.lab + 1});
+        if (p.sais.empty()) {
+            productSimilar.emplace_back(int(i) + 1, code);
+            continue;
+        }
+        for (const int product : bySais[p.sais]) {
+            productSimilar.emplace_back(product, code);
+        }
+    }
+}
+
+QStringList Catalogue::addPathologies(const QString& path)
+{
+    QStringList warnings;
+    CsvReader reader(path);
+    reader.selectSheet(0);
+    QHash<QString, std::vector<int>> productsBySal; // folded ingredient name -> products
+    for (const auto& [product, sal] : productSal) {
+        productsBySal[ListText::fold(sais[size_t(sal - 1)].name)].push_back(product);
+    }
+    QHash<QString, int> index; // folded pathology name -> code
+    auto pathology = [&](const QString& name) {
+        const QString key = ListText::fold(name);
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.insert(key, int(pathologies.size()) + 1);
+            pathologies.push_back({it.value(), name});
+        }
+        return it.value();
+    };
+    std::set<std::pair<int, int>> links;
+    std::set<std::pair<int, int>> related;
+    SheetRow row;
+    while (reader.next(row)) {
+        QStringList cells;
+        for (const QString& cell : std::as_const(row.cells)) {
+            cells << ListText::collapse(cell);
+        }
+        while (!cells.isEmpty() && cells.last().isEmpty()) {
+            cells.removeLast();
+        }
+        if (cells.isEmpty() || (row.number == 1 && ListText::fold(cells.first()) == QLatin1String("PATOLOGIA"))) {
+            continue;
+        }
+        auto warn = [&](const QString& text) {
+            warnings << QStringLiteral("%1: linha %2: %3").arg(path).arg(row.number).arg(text);
+        };
+        bool usable = true;
+        for (const QString& cell : std::as_const(cells)) {
+            if (cell.isEmpty() || cell.size() > kPathologyLength || !ListText::storable(cell)) {
+                usable = false;
+            }
+        }
+        const bool pair = cells.size() == 3 && ListText::fold(cells.at(1)) == QLatin1String("VER TAMBEM");
+        if (!usable || (cells.size() != 2 && !pair)) {
+            warn(QStringLiteral("linha ignorada: use \"patologia;substância\" ou \"patologia;ver também;patologia\""));
+            continue;
+        }
+        const int code = pathology(cells.first());
+        if (pair) {
+            const int other = pathology(cells.at(2));
+            if (other == code) {
+                warn(QStringLiteral("uma patologia não é relacionada a si mesma"));
+            } else {
+                related.insert({qMin(code, other), qMax(code, other)});
+            }
+            continue;
+        }
+        const auto found = productsBySal.constFind(ListText::fold(cells.at(1)));
+        if (found == productsBySal.constEnd()) {
+            warn(QStringLiteral("nenhum produto da lista tem a substância %1").arg(cells.at(1)));
+            continue;
+        }
+        for (const int product : found.value()) {
+            links.insert({product, code});
+        }
+    }
+    productPathology.assign(links.begin(), links.end());
+    relatedPathologies.assign(related.begin(), related.end());
+    return warnings;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+/// What an import did, for the summary the program prints.
+struct ImportSummary
+{
+    QString format; // "xlsx", "xls", "csv (UTF-8)", ...
+    QString sheet;
+    int headerRow = 0;
+    int rowsRead = 0; // data rows below the header, blank rows left out
+    int laboratories = 0;
+    int products = 0;
+    int presentations = 0;
+    int repeatedPresentations = 0;
+    int ingredients = 0;
+    int groups = 0;
+    int subgroups = 0;
+    int references = 0;
+    int productIngredientLinks = 0;
+    int productSubgroupLinks = 0;
+    int productSimilarLinks = 0;
+    int pathologies = 0;
+    int productPathologyLinks = 0;
+    int relatedPathologies = 0;
+    int rowsWithoutClass = 0;
+    QMap<QString, int> skipped;            // reason -> rows
+    QMap<QString, QList<int>> skippedRows; // reason -> the first rows skipped for it
+    QStringList warnings;                  // from the pathologies file
+
+    int skippedTotal() const;
+    /// The summary as the program prints it, in Portuguese.
+    QString text() const;
+};
+
+/// Reads a price list (and optionally a pathologies file) and writes Zelquimo's database into a folder.
+class Importer
+{
+public:
+    struct Options
+    {
+        QString list;
+        QString pathologies; // empty: none
+        QString folder;
+    };
+
+    /// Called as rows are read and written; a terminal shows it on one line.
+    std::function<void(const QString& line)> progress;
+
+    /// Raises ImportError when the list cannot be read or the database cannot be written; the database in
+    /// the folder is then left as it was.
+    ImportSummary run(const Options& options);
+
+    /// The shipped table of the classification's second-level names.
+    static QHash<QString, QString> groupNames();
+};

@@ -1,0 +1,204 @@
+#include "PriceList.h"
+
+#include "ImportError.h"
+#include "ListText.h"
+
+#include <QHash>
+
+namespace {
+
+struct ColumnSpec
+{
+    PriceList::Column column;
+    const char* title;
+    QStringList names; // folded spellings
+    bool required;
+};
+
+const std::array<ColumnSpec, PriceList::ColumnCount>& specs()
+{
+    static const std::array<ColumnSpec, PriceList::ColumnCount> all = {{
+        {PriceList::Substancia, "SUBSTÂNCIA", {"SUBSTANCIA", "PRINCIPIO ATIVO"}, true},
+        {PriceList::Cnpj, "CNPJ", {"CNPJ"}, true},
+        {PriceList::Laboratorio, "LABORATÓRIO", {"LABORATORIO"}, true},
+        {PriceList::Produto, "PRODUTO", {"PRODUTO"}, true},
+        {PriceList::Apresentacao, "APRESENTAÇÃO", {"APRESENTACAO"}, true},
+        {PriceList::Classe, "CLASSE TERAPÊUTICA", {"CLASSE TERAPEUTICA"}, true},
+        {PriceList::Tipo,
+         "TIPO DE PRODUTO (STATUS DO PRODUTO)",
+         {"TIPO DE PRODUTO (STATUS DO PRODUTO)", "TIPO DE PRODUTO"},
+         true},
+        {PriceList::Ean1, "EAN 1", {"EAN 1", "EAN1", "EAN"}, true},
+        {PriceList::Ean2, "EAN 2", {"EAN 2", "EAN2"}, false},
+        {PriceList::Ean3, "EAN 3", {"EAN 3", "EAN3"}, false},
+    }};
+    return all;
+}
+
+const QHash<QString, PriceList::Column>& byName()
+{
+    static const QHash<QString, PriceList::Column> names = [] {
+        QHash<QString, PriceList::Column> h;
+        for (const ColumnSpec& spec : specs()) {
+            for (const QString& name : spec.names) {
+                h.insert(name, spec.column);
+            }
+        }
+        return h;
+    }();
+    return names;
+}
+
+} // namespace
+
+PriceList::PriceList(SheetReader& reader) : m_reader(reader)
+{
+    m_index.fill(-1);
+}
+
+QString PriceList::columnTitle(Column column)
+{
+    return QString::fromUtf8(specs()[size_t(column)].title);
+}
+
+void PriceList::findHeader()
+{
+    QStringList bestMissing;
+    int bestRow = 0;
+    int bestFound = 4; // a damaged header holds most needed names (a note may mention a few)
+    QString bestSheet;
+    for (int sheet = 0; sheet < m_reader.sheetCount(); ++sheet) {
+        m_reader.selectSheet(sheet);
+        SheetRow row;
+        while (m_reader.next(row)) {
+            std::array<int, ColumnCount> index;
+            index.fill(-1);
+            for (int i = 0; i < row.cells.size(); ++i) {
+                const auto it = byName().constFind(ListText::fold(row.cells.at(i)));
+                if (it != byName().constEnd() && index[size_t(it.value())] < 0) {
+                    index[size_t(it.value())] = i;
+                }
+            }
+            QStringList missing;
+            int found = 0;
+            for (const ColumnSpec& spec : specs()) {
+                if (!spec.required) {
+                    continue;
+                }
+                if (index[size_t(spec.column)] >= 0) {
+                    ++found;
+                } else {
+                    missing << QString::fromUtf8(spec.title);
+                }
+            }
+            if (missing.isEmpty()) {
+                m_index = index;
+                m_headerRow = row.number;
+                m_headerWidth = int(row.cells.size());
+                m_lastNeeded = *std::max_element(index.begin(), index.end());
+                m_sheetName = m_reader.sheetName(sheet);
+                return;
+            }
+            if (found > bestFound) {
+                bestFound = found;
+                bestMissing = missing;
+                bestRow = row.number;
+                bestSheet = m_reader.sheetName(sheet);
+            }
+        }
+    }
+    if (bestRow > 0) {
+        const QString which = bestMissing.size() == 1
+                                  ? QStringLiteral("falta a coluna %1").arg(bestMissing.first())
+                                  : QStringLiteral("faltam as colunas %1").arg(bestMissing.join(QStringLiteral(", ")));
+        throw ImportError(QStringLiteral("%1 no cabeçalho da lista").arg(which), bestRow);
+    }
+    QStringList all;
+    for (const ColumnSpec& spec : specs()) {
+        if (spec.required) {
+            all << QString::fromUtf8(spec.title);
+        }
+    }
+    throw ImportError(QStringLiteral("o arquivo não tem o cabeçalho da lista de preços de medicamentos: nenhuma "
+                                     "linha tem as colunas %1")
+                          .arg(all.join(QStringLiteral(", "))));
+}
+
+bool PriceList::next(ListRecord& record, QString& skipReason)
+{
+    while (m_reader.next(m_row)) {
+        const QStringList& cells = m_row.cells;
+        auto cell = [&](Column column) -> QString {
+            const int at = m_index[size_t(column)];
+            return at >= 0 && at < cells.size() ? cells.at(at) : QString();
+        };
+        int filled = 0;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (!ListText::collapse(cell(Column(c))).isEmpty()) {
+                ++filled;
+            }
+        }
+        if (filled == 0) {
+            continue;
+        }
+        skipReason.clear();
+        record = ListRecord();
+        record.row = m_row.number;
+        if (m_reader.keepsEmptyCells() && cells.size() < m_headerWidth) {
+            if (!m_row.terminated && filled > 1) {
+                throw ImportError(QStringLiteral("o arquivo termina no meio de uma linha (%1 de %2 células): está "
+                                                 "truncado")
+                                      .arg(cells.size())
+                                      .arg(m_headerWidth),
+                                  m_row.number);
+            }
+            if (cells.size() <= m_lastNeeded) {
+                skipReason = QStringLiteral("linha com menos células que o cabeçalho");
+                return true;
+            }
+        }
+        for (int c = 0; c < ColumnCount; ++c) {
+            const QString raw = cell(Column(c));
+            const QString text = ListText::collapse(raw);
+            if (!ListText::storable(text)) {
+                skipReason = QStringLiteral("caracteres que não são texto do Windows-1252 na coluna %1")
+                                 .arg(columnTitle(Column(c)));
+                return true;
+            }
+            switch (Column(c)) {
+            case Substancia:
+                record.substancia = text;
+                break;
+            case Cnpj:
+                record.cnpj = text;
+                break;
+            case Laboratorio:
+                record.laboratorio = text;
+                break;
+            case Produto:
+                record.produto = text;
+                break;
+            case Apresentacao:
+                record.apresentacao = text;
+                break;
+            case Classe:
+                record.classe = text;
+                break;
+            case Tipo:
+                record.tipo = text;
+                break;
+            case Ean1:
+            case Ean2:
+            case Ean3:
+                if (m_index[size_t(c)] >= 0) {
+                    record.eans << text;
+                }
+                break;
+            case ColumnCount:
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,488 @@
+#include "Database.h"
+#include "DataModule.h"
+#include "Importer.h"
+#include "ImportError.h"
+#include "ListaFixture.h"
+#include "Query.h"
+#include "SkinData.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Fixture = ListaFixture;
+
+const QString kProductHead =
+    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
+                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
+const QString kGenerico = QStringLiteral("DIPIRONA MONOIDRATADA + CITRATO DE ORFENADRINA + CAFEÍNA ANIDRA");
+const QString kAlfa = QStringLiteral("LABORATÓRIO ALFA LTDA");
+const QString kBeta = QStringLiteral("BETA FARMA S/A");
+const QString kGama = QStringLiteral("GAMA GENÉRICOS LTDA");
+
+// Rows of an open query, the named fields joined with '|'.
+QStringList rowsOf(Query& q, const QStringList& fields)
+{
+    QStringList rows;
+    for (int row = 0; q.moveTo(row); ++row) {
+        QStringList values;
+        for (const QString& field : fields) {
+            values << q.fieldText(field);
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void reopen(Query& q, const QString& sql = QString())
+{
+    q.close();
+    if (!sql.isNull()) {
+        q.clearSql();
+        q.addSql(sql);
+    }
+    q.prepare();
+    q.open();
+}
+
+// The code of the row whose name field is exactly name, found as the search box finds it.
+qint32 codeOf(Query& q, const QString& nameField, const QString& name, const QString& codeField)
+{
+    if (!q.locate(nameField, name) || q.fieldText(nameField) != name) {
+        return -1;
+    }
+    return q.fieldInt(codeField);
+}
+
+QStringList productNames(TDM& dm, const QString& join)
+{
+    reopen(dm.qrProdutos, kProductHead + join + QStringLiteral(" Order By Produto.pro_nome"));
+    return rowsOf(dm.qrProdutos, {"PRO_NOME"});
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+} // namespace
+
+class TestImportaBanco : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void testFormats_data();
+    void testFormats();
+    void testPathologies();
+    void testFailureKeepsOldDatabase_data();
+    void testFailureKeepsOldDatabase();
+    void testProgram_data();
+    void testProgram();
+
+private:
+    QString write(const Fixture& f, const QString& format, const QString& name);
+    // Opens the data module on the data folder as Zelquimo does.
+    bool openModule(TDM& dm, TSkinData& skin);
+    // Everything the windows show of the sample list.
+    void checkSample(TDM& dm);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_data;
+};
+
+void TestImportaBanco::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_data = m_dir->filePath(QStringLiteral("dados"));
+    QVERIFY(QDir().mkpath(m_data));
+}
+
+QString TestImportaBanco::write(const Fixture& f, const QString& format, const QString& name)
+{
+    const QString path = m_dir->filePath(name);
+    QString error;
+    if (format == "xlsx") {
+        error = f.writeXlsx(path);
+    } else if (format == "xlsx inline") {
+        error = f.writeXlsx(path, true);
+    } else if (format == "xls") {
+        error = f.writeXls(path);
+    } else if (format == "xls two sheets") {
+        error = f.writeXls(path, true);
+    } else if (format == "csv utf-8 bom") {
+        error = f.writeCsv(path, Fixture::Encoding::Utf8Bom);
+    } else if (format == "csv utf-8 comma") {
+        error = f.writeCsv(path, Fixture::Encoding::Utf8, QLatin1Char(','));
+    } else if (format == "csv windows-1252") {
+        error = f.writeCsv(path, Fixture::Encoding::Windows1252);
+    } else {
+        error = QStringLiteral("unknown format ") + format;
+    }
+    return error.isEmpty() ? path : QStringLiteral("!") + error;
+}
+
+bool TestImportaBanco::openModule(TDM& dm, TSkinData& skin)
+{
+    TestDatabase::writeConfig(m_dir->path(), m_data);
+    return dm.DataModuleCreate(skin, m_dir->path()) && dm.Conexao.connected();
+}
+
+void TestImportaBanco::checkSample(TDM& dm)
+{
+    const QStringList all = productNames(dm, QString());
+    QCOMPARE(all, (QStringList{"AMOXALFA", "ANALGIFLEX", "BETAMOX", kGenerico, "FEBRINA", "MIORRELAX", "NEUTROGEL",
+                               "ZETAVIT"}));
+    reopen(dm.qrProdutos);
+    QCOMPARE(rowsOf(dm.qrProdutos, {"LAB_NOME"}),
+             (QStringList{kAlfa, kAlfa, kBeta, kGama, kBeta, kBeta, kGama, kGama}));
+
+    // One laboratory per CNPJ, under its most frequent spelling.
+    reopen(dm.qrLaboratorios);
+    QCOMPARE(rowsOf(dm.qrLaboratorios, {"LAB_NOME"}), (QStringList{kBeta, kGama, kAlfa}));
+    reopen(dm.qrPrincipioAtivo);
+    QCOMPARE(rowsOf(dm.qrPrincipioAtivo, {"SAL_NOME"}),
+             (QStringList{"AMOXICILINA TRI-HIDRATADA", "CAFEÍNA ANIDRA", "CARBÔMER", "CITRATO DE ORFENADRINA",
+                          "COLECALCIFEROL", "DIPIRONA MONOIDRATADA"}));
+    reopen(dm.qrSimilares);
+    QCOMPARE(rowsOf(dm.qrSimilares, {"SIM_NOME"}), (QStringList{"ANALGIFLEX", "BETAMOX"}));
+    // Groups named from the shipped table; a code it lacks is named by the code.
+    reopen(dm.qrClassTera);
+    QCOMPARE(rowsOf(dm.qrClassTera, {"GAT_NOME"}),
+             (QStringList{"J1 - ANTIBACTERIANOS SISTÊMICOS", "N2 - ANALGÉSICOS", "Z9"}));
+    QVERIFY(dm.qrClassTera.locate("GAT_NOME", "N2"));
+    QCOMPARE(rowsOf(dm.qrSubClassTera, {"SAT_NOME"}), QStringList{"N2B - ANALGÉSICOS NÃO NARCÓTICOS"});
+    const qint32 n2 = dm.qrClassTera.fieldInt("GAT_CODIGO");
+    const qint32 n2b = dm.qrSubClassTera.fieldInt("SAT_CODIGO");
+    QVERIFY(dm.qrClassTera.locate("GAT_NOME", "Z9"));
+    QCOMPARE(rowsOf(dm.qrSubClassTera, {"SAT_NOME"}), QStringList{"Z9Z - CLASSE SEM GRUPO CONHECIDO"});
+    const qint32 z9 = dm.qrClassTera.fieldInt("GAT_CODIGO");
+    const qint32 z9z = dm.qrSubClassTera.fieldInt("SAT_CODIGO");
+
+    // The combination of three: its details list them all and count 3 (a red name).
+    reopen(dm.qrProdutos, kProductHead + "Order By Produto.pro_nome");
+    const qint32 analgiflex = codeOf(dm.qrProdutos, "PRO_NOME", "ANALGIFLEX", "PRO_CODIGO");
+    QVERIFY(analgiflex > 0);
+    dm.qrDetalhesProd.close();
+    dm.qrDetalhesProd.setParamInt("pCodProduto", analgiflex);
+    reopen(dm.qrDetalhesProd);
+    QCOMPARE(dm.qrDetalhesProd.fieldText("PRODUTO"), QString("ANALGIFLEX"));
+    QCOMPARE(dm.qrDetalhesProd.fieldText("LABORATORIO"), kAlfa);
+    QCOMPARE(dm.qrDetalhesProd.fieldText("SUBGRUPOS"), QString("N2B - ANALGÉSICOS NÃO NARCÓTICOS"));
+    QCOMPARE(dm.qrDetalhesProd.fieldText("SAL"),
+             QString("CAFEÍNA ANIDRA + CITRATO DE ORFENADRINA + DIPIRONA MONOIDRATADA"));
+    QCOMPARE(dm.qrDetalhesProd.fieldInt("QUANTSAL"), 3);
+    // The repeated presentation is there once.
+    dm.qrApresentacao.close();
+    dm.qrApresentacao.setParamInt("pCodProduto", analgiflex);
+    reopen(dm.qrApresentacao);
+    QCOMPARE(rowsOf(dm.qrApresentacao, {"APR_DESCRICAO"}),
+             (QStringList{"300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 10",
+                          "300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 30"}));
+    const qint32 neutrogel = codeOf(dm.qrProdutos, "PRO_NOME", "NEUTROGEL", "PRO_CODIGO");
+    dm.qrDetalhesProd.close();
+    dm.qrDetalhesProd.setParamInt("pCodProduto", neutrogel);
+    reopen(dm.qrDetalhesProd);
+    QCOMPARE(dm.qrDetalhesProd.fieldText("SUBGRUPOS"), QString());
+    QCOMPARE(dm.qrDetalhesProd.fieldInt("QUANTSAL"), 1);
+
+    // The EANs: the first real one of each presentation; placeholders give none.
+    reopen(dm.qrProdutos, QStringLiteral("Select a.apr_descricao || ' ' || p.pro_nome As pro_nome, e.ean_codigo As "
+                                         "lab_nome, a.apr_codigo_dosavia As pro_codigo From apresentacao a Join "
+                                         "produto p On p.pro_codigo = a.apr_codigo_pro Left Join apresentacao_ean e "
+                                         "On e.ean_codigo_apr = a.apr_codigo_dosavia Order By 1"));
+    QStringList eans = rowsOf(dm.qrProdutos, {"PRO_NOME", "LAB_NOME"});
+    QCOMPARE(eans.size(), 9);
+    QVERIFY2(eans.contains("300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 10 ANALGIFLEX|7890000000017"),
+             qPrintable(eans.join('\n')));
+    QVERIFY(eans.contains("300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 30 ANALGIFLEX|7890000000024"));
+    QVERIFY(eans.contains("300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 10 " + kGenerico + "|7890000000048"));
+    QVERIFY(eans.contains("500 MG COM CT BL AL PLAS TRANS X 10 FEBRINA|7890000000055"));
+    QVERIFY(eans.contains("COM CT BL AL PLAS TRANS X 20 MIORRELAX|"));
+
+    // Drill-downs as the lookup windows build them.
+    reopen(dm.qrSimilares);
+    const qint32 refAnalgiflex = codeOf(dm.qrSimilares, "SIM_NOME", "ANALGIFLEX", "SIM_CODIGO");
+    const qint32 refBetamox = codeOf(dm.qrSimilares, "SIM_NOME", "BETAMOX", "SIM_CODIGO");
+    reopen(dm.qrPrincipioAtivo);
+    const qint32 dipirona = codeOf(dm.qrPrincipioAtivo, "SAL_NOME", "DIPIRONA MONOIDRATADA", "SAL_CODIGO");
+    reopen(dm.qrLaboratorios);
+    const qint32 beta = codeOf(dm.qrLaboratorios, "LAB_NOME", kBeta, "LAB_CODIGO");
+    const QString bySimilar = "Inner Join produto_similar on (produto_similar.psi_codigo_pro = produto.pro_codigo) "
+                              "Where (produto_similar.psi_codigo_sim = %1)";
+    QCOMPARE(productNames(dm, bySimilar.arg(refAnalgiflex)), (QStringList{"ANALGIFLEX", kGenerico, "MIORRELAX"}));
+    QCOMPARE(productNames(dm, bySimilar.arg(refBetamox)), (QStringList{"AMOXALFA", "BETAMOX"}));
+    QCOMPARE(productNames(dm, QString("Inner Join Produto_Sal on (Produto_Sal.psa_codigo_pro = produto.pro_codigo) "
+                                      "Where (produto_sal.psa_codigo_sal = %1)")
+                                  .arg(dipirona)),
+             (QStringList{"ANALGIFLEX", kGenerico, "FEBRINA", "MIORRELAX"}));
+    const QString bySubgroup =
+        "Inner Join produto_subgrupo on (produto_subgrupo.psu_codigo_pro = produto.pro_codigo) "
+        "Where (produto_subgrupo.psu_codigo_sat = %1) and (produto_subgrupo.psu_codigo_gat = %2)";
+    QCOMPARE(productNames(dm, bySubgroup.arg(n2b).arg(n2)),
+             (QStringList{"ANALGIFLEX", kGenerico, "FEBRINA", "MIORRELAX"}));
+    QCOMPARE(productNames(dm, bySubgroup.arg(z9z).arg(z9)), QStringList{"ZETAVIT"});
+    QCOMPARE(productNames(dm, QString("Where (Produto.pro_codigo_lab = %1)").arg(beta)),
+             (QStringList{"BETAMOX", "FEBRINA", "MIORRELAX"}));
+
+    // Without a pathologies file the pathology lists are empty and still work.
+    reopen(dm.qrPatologias, "Select Patologia.pat_codigo, Patologia.pat_descricao From Patologia Order BY "
+                            "Patologia.pat_descricao");
+    QVERIFY(dm.qrPatologias.isEmpty());
+
+    reopen(dm.qrProdutos, "Select MON$READ_ONLY As pro_codigo From MON$DATABASE");
+    QCOMPARE(dm.qrProdutos.fieldInt("PRO_CODIGO"), 1);
+}
+
+void TestImportaBanco::testFormats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("header");
+
+    QTest::newRow("xlsx, shared strings") << "xlsx" << int(Fixture::Header::Current);
+    QTest::newRow("xlsx, inline strings") << "xlsx inline" << int(Fixture::Header::Current);
+    QTest::newRow("xls") << "xls" << int(Fixture::Header::Older);
+    QTest::newRow("xls, list on the second sheet") << "xls two sheets" << int(Fixture::Header::Current);
+    QTest::newRow("csv, UTF-8 with BOM") << "csv utf-8 bom" << int(Fixture::Header::Current);
+    QTest::newRow("csv, UTF-8, commas") << "csv utf-8 comma" << int(Fixture::Header::Older);
+    QTest::newRow("csv, Windows-1252") << "csv windows-1252" << int(Fixture::Header::Unaccented);
+}
+
+void TestImportaBanco::testFormats()
+{
+    QFETCH(QString, format);
+    QFETCH(int, header);
+
+    Fixture f = Fixture::sample(Fixture::Header(header));
+    // One EAN stored as a number cell, as some editions have them.
+    f.rows[f.headerRow + 6][5].number = true;
+    const QString list = write(f, format, QStringLiteral("lista"));
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+
+    Importer importer;
+    ImportSummary s;
+    try {
+        s = importer.run({list, QString(), m_data});
+    } catch (const ImportError& e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(s.laboratories, 3);
+    QCOMPARE(s.products, 8);
+    QCOMPARE(s.presentations, 9);
+    QCOMPARE(s.repeatedPresentations, 1);
+    QCOMPARE(s.ingredients, 6);
+    QCOMPARE(s.groups, 3);
+    QCOMPARE(s.subgroups, 3);
+    QCOMPARE(s.references, 2);
+    QCOMPARE(s.productSimilarLinks, 5);
+    QCOMPARE(s.rowsWithoutClass, 1);
+    QCOMPARE(s.skipped.value("PRODUTO vazio"), 2);
+    QCOMPARE(s.skipped.value("CNPJ vazio ou inválido"), 1);
+    QCOMPARE(s.skippedTotal(), 3);
+    if (format.startsWith("xls")) {
+        // Rows numbered as the spreadsheet shows them: the header is the eighth.
+        QCOMPARE(s.headerRow, 8);
+        QCOMPARE(s.skippedRows.value("PRODUTO vazio"), (QList<int>{19, 22}));
+        QCOMPARE(s.skippedRows.value("CNPJ vazio ou inválido"), QList<int>{20});
+    }
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    checkSample(dm);
+}
+
+void TestImportaBanco::testPathologies()
+{
+    const QString list = write(Fixture::sample(), "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    const QString file = m_dir->filePath("patologias.csv");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("patologia;substância\r\n"
+              "Dor;dipirona monoidratada\r\n"
+              "Febre;DIPIRONA MONOIDRATADA\r\n"
+              "Dor;ver também;Febre\r\n"
+              "DOR;ver tambem;Cefaleia\r\n"
+              "Infecção bacteriana;Amoxicilina tri-hidratada\r\n"
+              "Infecção bacteriana;SUBSTÂNCIA QUE NÃO EXISTE\r\n"
+              "só um campo\r\n");
+    out.close();
+
+    Importer importer;
+    ImportSummary s;
+    try {
+        s = importer.run({list, file, m_data});
+    } catch (const ImportError& e) {
+        QFAIL(qPrintable(e.text()));
+    }
+    QCOMPARE(s.pathologies, 4);
+    QCOMPARE(s.relatedPathologies, 2);
+    QCOMPARE(s.warnings.size(), 2);
+    QVERIFY2(s.warnings.at(0).contains("linha 7") && s.warnings.at(0).contains("SUBSTÂNCIA QUE NÃO EXISTE"),
+             qPrintable(s.warnings.join('\n')));
+    QVERIFY(s.warnings.at(1).contains("linha 8"));
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    reopen(dm.qrPatologias, "Select Patologia.pat_codigo, Patologia.pat_descricao From Patologia Order BY "
+                            "Patologia.pat_descricao");
+    QCOMPARE(rowsOf(dm.qrPatologias, {"PAT_DESCRICAO"}),
+             (QStringList{"Cefaleia", "Dor", "Febre", "Infecção bacteriana"}));
+    const qint32 dor = codeOf(dm.qrPatologias, "PAT_DESCRICAO", "Dor", "PAT_CODIGO");
+    QCOMPARE(productNames(dm, QString("Inner Join produto_patologia on (produto_patologia.prp_codigo_pro = "
+                                      "Produto.pro_codigo) Where (produto_patologia.prp_codigo_pat = %1)")
+                                  .arg(dor)),
+             (QStringList{"ANALGIFLEX", kGenerico, "FEBRINA", "MIORRELAX"}));
+    reopen(dm.qrPatologias, QString("Select Patologia.pat_codigo, Patologia.pat_descricao From Patologia Where "
+                                    "(Patologia.pat_codigo = Any ( Select PAT_CODIGO From PAT_VER_TAMBEM(%1)))")
+                                .arg(dor));
+    QStringList related = rowsOf(dm.qrPatologias, {"PAT_DESCRICAO"});
+    related.sort();
+    QCOMPARE(related, (QStringList{"Cefaleia", "Febre"}));
+}
+
+void TestImportaBanco::testFailureKeepsOldDatabase_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("xlsx cut short") << "xlsx"
+                                    << "cut"
+                                    << "o arquivo .xlsx está corrompido ou incompleto";
+    QTest::newRow("xls cut short") << "xls"
+                                   << "cut"
+                                   << "o arquivo .xls está corrompido ou incompleto";
+    QTest::newRow("csv ending inside quotes") << "csv utf-8 bom"
+                                              << "cut inside header"
+                                              << "está truncado";
+    QTest::newRow("csv ending inside a row") << "csv windows-1252"
+                                             << "cut"
+                                             << "está truncado";
+    QTest::newRow("missing column") << "xlsx"
+                                    << "no CNPJ"
+                                    << "linha 8: falta a coluna CNPJ no cabeçalho da lista";
+    QTest::newRow("not a spreadsheet") << "xlsx"
+                                       << "binary"
+                                       << "o arquivo não é uma planilha";
+    QTest::newRow("no usable row") << "csv utf-8 bom"
+                                   << "no products"
+                                   << "nenhuma linha da lista pôde ser usada";
+}
+
+void TestImportaBanco::testFailureKeepsOldDatabase()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+
+    // An earlier import.
+    const QString good = write(Fixture::sample(), "csv utf-8 bom", "anterior.csv");
+    QVERIFY2(!good.startsWith('!'), qPrintable(good));
+    Importer importer;
+    QVERIFY_THROWS_NO_EXCEPTION(importer.run({good, QString(), m_data}));
+    const QString target = QDir(m_data).filePath("mxskin99.skn");
+    const QByteArray before = digest(target);
+    QVERIFY(!before.isEmpty());
+
+    Fixture f = Fixture::sample();
+    if (damage == "no CNPJ") {
+        f.removeColumn("CNPJ");
+    } else if (damage == "no products") {
+        for (int r = f.headerRow + 1; r < f.rows.size(); ++r) {
+            if (f.rows[r].size() > 8) {
+                f.rows[r][8].text.clear();
+            }
+        }
+    }
+    QString list = write(f, format, "lista");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (damage == "cut") {
+        bytes.truncate(bytes.size() * 2 / 3);
+    } else if (damage == "cut inside header") {
+        bytes.truncate(bytes.indexOf("(STATUS DO PRODUTO)"));
+    } else if (damage == "binary") {
+        bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") + QByteArray(64, '\0');
+    }
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    try {
+        importer.run({list, QString(), m_data});
+        QFAIL("the import did not fail");
+    } catch (const ImportError& e) {
+        QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+    }
+    QCOMPARE(digest(target), before);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+void TestImportaBanco::testProgram_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("fromConfig");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("a good list") << false << false << 0 << "Produtos: 8\n";
+    QTest::newRow("the folder that Zelquimo.INI names") << false << true << 0 << "Produtos: 8\n";
+    QTest::newRow("a missing column") << true << false << 1
+                                      << "linha 8: falta a coluna APRESENTAÇÃO no cabeçalho da lista\nO banco de "
+                                         "dados não foi alterado.";
+}
+
+void TestImportaBanco::testProgram()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, fromConfig);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+
+    Fixture f = Fixture::sample();
+    if (damaged) {
+        f.removeColumn("APRESENTAÇÃO");
+    }
+    const QString list = write(f, "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    QString exe = QStringLiteral(ZELQUIMO_IMPORTA_EXE);
+    QStringList arguments{list, "--saida", m_data};
+    if (fromConfig) {
+        // A copy of the program with a Zelquimo.INI beside it that names the folder Windows style.
+        const QString bin = m_dir->filePath("bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(exe, bin + "/zelquimo-importa"));
+        exe = bin + "/zelquimo-importa";
+        QString caminho = m_data;
+        TestDatabase::writeConfig(bin, caminho.replace('/', '\\'));
+        arguments = QStringList{list};
+    }
+    QProcess program;
+    program.start(exe, arguments);
+    QVERIFY(program.waitForFinished(120000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), exitCode);
+    QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
+    QCOMPARE(QFile::exists(QDir(m_data).filePath("mxskin99.skn")), exitCode == 0);
+}
+
+QTEST_GUILESS_MAIN(TestImportaBanco)
+#include "TestImportaBanco.moc"

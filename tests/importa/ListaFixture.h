@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/// A price list laid out as the regulator publishes it: lines of notes, the header row, one row per
+/// presentation with the needed columns among prices and taxes, and notes below. Written as .xlsx, .xls
+/// or .csv for the importer's tests and benchmark.
+class ListaFixture
+{
+public:
+    struct Cell
+    {
+        QString text;
+        bool number = false;
+    };
+    using Row = QList<Cell>;
+
+    /// Spellings of the header that editions have used.
+    enum class Header {
+        Current,    // SUBSTÂNCIA, TIPO DE PRODUTO (STATUS DO PRODUTO), a line break inside a title
+        Older,      // PRINCÍPIO ATIVO, TIPO DE PRODUTO
+        Unaccented, // SUBSTANCIA, LABORATORIO, APRESENTACAO, CLASSE TERAPEUTICA
+    };
+
+    /// The small list the tests check in detail.
+    static ListaFixture sample(Header header = Header::Current);
+    /// rows presentations of about rows / 3 products, for the benchmark.
+    static ListaFixture large(int rows);
+
+    QList<Row> rows;
+    int headerRow = 0; // index in rows
+
+    /// Drops the column whose header text is title (as written).
+    void removeColumn(const QString& title);
+    /// A data row, as written, in the order of the needed columns of sample().
+    void appendData(const QStringList& fields);
+
+    enum class Encoding { Utf8, Utf8Bom, Windows1252 };
+
+    /// Each returns an empty text on success, else what went wrong.
+    QString writeXlsx(const QString& path, bool inlineStrings = false) const;
+    /// extraSheetFirst: a sheet of notes before the list's sheet.
+    QString writeXls(const QString& path, bool extraSheetFirst = false) const;
+    QString writeCsv(const QString& path, Encoding encoding, QChar separator = QLatin1Char(';')) const;
+
+    /// The columns of a data row as appendData() takes them.
+    static const QStringList kFields;
+};

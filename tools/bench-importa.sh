@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Imports a generated price list of N rows (100,000 by default) and compares the product list served by
+# the imported database with a generated sample database of as many products.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_packages
+build -DBUILD_TESTING=OFF
+rows=${1:-100000}
+imported=$BUILD/dados-importados
+rm -rf "$imported"
+report=$("$BUILD/importa/zelquimo-bench-importa" "$imported" "$rows")
+echo "$report"
+products=$(echo "$report" | sed -n 's/.* rows, \([0-9]*\) products.*/\1/p')
+sample=$BUILD/dados-amostra-$products
+if [ ! -f "$sample/mxskin99.skn" ]; then
+    bash "$ROOT/data/sample/build-sample-db.sh" "$sample" --products "$products"
+fi
+echo
+echo "== imported list ($products products)"
+"$BUILD/bench/zelquimo-bench" "$imported"
+echo
+echo "== generated sample ($products products)"
+"$BUILD/bench/zelquimo-bench" "$sample"
