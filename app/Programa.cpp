@@ -1,5 +1,6 @@
 #include "Programa.h"
 
+#include "Aguarde.h"
 #include "DataModule.h"
 #include "DefaultErrorHandler.h"
 #include "Principal.h"
@@ -16,10 +17,13 @@ int runProgram(QApplication& app, const QString& executableFolder)
     frmPrincipal = new TfrmPrincipal;
     QObject::connect(&frmPrincipal->Skin, &TSkinData::styleSheetChanged, &app, &QApplication::setStyleSheet);
 
+    AguardeWaiter waiter; // outlives DM, whose connection waits through it
     DM = new TDM;
+    DM->Conexao.setWaiter(&waiter);
     QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });
     QObject::connect(DM, &TDM::databaseOpenFailed, DM, [](const QString& caption, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        box.setInformativeText(DM->openFailureReason());
         box.exec();
     });
 
