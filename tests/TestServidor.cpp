@@ -1,4 +1,5 @@
 #include "Aguarde.h"
+#include "Database.h"
 #include "DatabaseError.h"
 #include "DataModule.h"
 #include "FirebirdServer.h"
@@ -92,6 +93,7 @@ private slots:
     void cleanup();
     void startUpFailureNamesTheCause_data();
     void startUpFailureNamesTheCause();
+    void databaseHeldByServerIsInUse();
     void killedServerIsRecoveredAfterRestart();
     void stoppedServerIsCancelledAndRecovered();
     void loopingProcedureIsCancelled();
@@ -216,6 +218,23 @@ void TestServidor::startUpFailureNamesTheCause()
         dm.qrLaboratorios.open();
         QCOMPARE(dm.qrLaboratorios.fieldText("LAB_NOME"), QString("ACHÉ"));
     }
+}
+
+void TestServidor::databaseHeldByServerIsInUse()
+{
+    // A workstation attached through the server holds the file.
+    Database held;
+    held.setDatabaseName(m_server.address(m_databaseFolder + "/mxskin99.skn"));
+    held.setLogin("SYSDBA", m_server.password());
+    held.open();
+
+    // Another program opens the same file directly, with the embedded engine.
+    writeWorkstation(m_databaseFolder, m_server.password());
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(!dm.DataModuleCreate(skin, m_exe.path()));
+    QCOMPARE(dm.openFailureReason(),
+             "O banco de dados está em uso por outro programa: " + m_databaseFolder + "\\mxskin99.skn");
 }
 
 void TestServidor::killedServerIsRecoveredAfterRestart()
