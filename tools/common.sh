@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-          xvfb xauth fonts-dejavu-core)
+          xvfb xauth fonts-dejavu-core firebird3.0-server)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -18,7 +18,15 @@ install_packages() {
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
         as_root apt-get update -q
+        # The tests run the server program themselves on loopback: the package's service must not start.
+        local policy=/usr/sbin/policy-rc.d made=0
+        if [ ! -e "$policy" ]; then
+            printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" > /dev/null
+            as_root chmod 755 "$policy"
+            made=1
+        fi
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        if [ "$made" = 1 ]; then as_root rm -f "$policy"; fi
     fi
 }
 
