@@ -1,5 +1,6 @@
 #include "Programa.h"
 
+#include "Aguarde.h"
 #include "Aparencia.h"
 #include "DataModule.h"
 #include "DefaultErrorHandler.h"
@@ -28,10 +29,13 @@ int runProgram(QApplication& app, const QString& executableFolder)
     frmPrincipal = new TfrmPrincipal;
     Aparencia::prepara(app, frmPrincipal->Skin);
 
+    AguardeWaiter waiter; // outlives DM, whose connection waits through it
     DM = new TDM;
+    DM->Conexao.setWaiter(&waiter);
     QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });
     QObject::connect(DM, &TDM::databaseOpenFailed, DM, [](const QString& caption, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        box.setInformativeText(DM->openFailureReason());
         box.exec();
     });
 

@@ -1,8 +1,12 @@
 #include "DataModule.h"
 
+#include "DatabaseError.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "SkinData.h"
+
+#include <cstdio>
+#include <QFileInfo>
 
 TDM* DM = nullptr;
 QWidget* FormConsulta = nullptr;
@@ -10,6 +14,61 @@ QWidget* FormConsulta = nullptr;
 const QString TDM::kConfigFile = QStringLiteral("Zelquimo.INI");
 // The login is installation data, kept out of the program: section "Conexao", keys "Usuario" and "Senha".
 const QString TDM::kLoginFile = QStringLiteral("ZelquimoLogin.INI");
+
+namespace {
+
+// The server part of a database name "host:/path" or "host/port:/path", empty for a local file (a drive
+// letter is no server).
+QString serverOf(const QString& name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon > 1 ? name.left(colon) : QString();
+}
+
+// Why the configured database did not open, in the words a clerk can act on, naming the file or the server
+// as the configuration writes it.
+QString openFailureReason(const DatabaseError& error, const QString& name, int timeout)
+{
+    const QString server = serverOf(name);
+    switch (error.kind()) {
+    case DatabaseError::Kind::FileNotFound:
+        return QStringLiteral("Arquivo não encontrado: %1").arg(name);
+    case DatabaseError::Kind::NoFilePermission:
+        return QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    case DatabaseError::Kind::NotADatabase:
+    case DatabaseError::Kind::Damaged:
+        return QStringLiteral("O arquivo não é um banco de dados ou está danificado: %1").arg(name);
+    case DatabaseError::Kind::ServerUnreachable:
+    case DatabaseError::Kind::ConnectionLost:
+        return QStringLiteral("O servidor não pode ser alcançado: %1").arg(server.isEmpty() ? name : server);
+    case DatabaseError::Kind::Timeout:
+        return QStringLiteral("O servidor não respondeu em %1 segundos: %2")
+            .arg(timeout)
+            .arg(server.isEmpty() ? name : server);
+    case DatabaseError::Kind::LoginRefused:
+        return QStringLiteral("O servidor recusou o usuário ou a senha de %1: %2")
+            .arg(TDM::kLoginFile, server.isEmpty() ? name : server);
+    case DatabaseError::Kind::InUse:
+        return QStringLiteral("O banco de dados está em uso por outro programa: %1").arg(name);
+    case DatabaseError::Kind::PermissionRefused:
+        return QStringLiteral("O usuário de %1 não tem permissão de leitura: %2").arg(TDM::kLoginFile, name);
+    case DatabaseError::Kind::StructureMissing:
+    case DatabaseError::Kind::Cancelled:
+    case DatabaseError::Kind::Other:
+        break;
+    }
+    return QStringLiteral("%1: %2").arg(name, error.message());
+}
+
+// Seconds from the configuration; anything but a whole number from 1 to 600 keeps the default.
+int connectTimeout(const QString& value)
+{
+    bool ok = false;
+    const int seconds = value.trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 600 ? seconds : Database::kDefaultConnectTimeout;
+}
+
+} // namespace
 
 TDM::TDM(QObject* parent)
     : QObject(parent),
@@ -82,8 +141,12 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     const QString folder = executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
                                ? executableFolder
                                : executableFolder + QLatin1Char('\\');
-    m_dataFolder =
-        IniFile(localPath(folder + kConfigFile)).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+    const IniFile config(localPath(folder + kConfigFile));
+    m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+    // Not in the original configuration: a slow link may need a longer limit for connecting.
+    Conexao.setConnectTimeout(
+        connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao"))));
+    m_openFailureReason.clear();
 
     skin.setSkinFile(m_dataFolder + QStringLiteral("\\mxskin49.skn"));
     try {
@@ -93,13 +156,41 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         emit errorRaised(QString::fromUtf8(e.what()));
     }
 
+    const QString name = m_dataFolder + QStringLiteral("\\mxskin99.skn");
     try {
-        const IniFile login(localPath(folder + kLoginFile));
-        Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")),
-                         login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha")));
-        Conexao.setDatabaseName(m_dataFolder + QStringLiteral("\\mxskin99.skn"));
+        // A login file that is there but cannot be read is the cause to name, not what the engine says of
+        // an empty login.
+        const QString loginPath = localPath(folder + kLoginFile);
+        const QFileInfo loginInfo(loginPath);
+        const QString unreadable =
+            QStringLiteral("Não foi possível ler o arquivo de login %1").arg(folder + kLoginFile);
+        if (loginInfo.exists() && (!loginInfo.isFile() || !loginInfo.isReadable())) {
+            m_openFailureReason = unreadable;
+            throw DatabaseError(unreadable);
+        }
+        try {
+            const IniFile login(loginPath);
+            Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")),
+                             login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha")));
+        } catch (const std::exception&) {
+            m_openFailureReason = unreadable;
+            throw;
+        }
+        Conexao.setDatabaseName(name);
         Conexao.open();
-    } catch (const std::exception&) {
+    } catch (const DatabaseError& e) {
+        if (m_openFailureReason.isEmpty()) {
+            m_openFailureReason = ::openFailureReason(e, name, Conexao.connectTimeout());
+        }
+    } catch (const std::exception& e) {
+        if (m_openFailureReason.isEmpty()) {
+            m_openFailureReason = QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
+        }
+    }
+    if (!m_openFailureReason.isEmpty()) {
+        std::fprintf(stderr, "Zelquimo: Erro ao abrir banco de dados: %s\n",
+                     m_openFailureReason.toLocal8Bit().constData());
+        std::fflush(stderr);
         emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados"));
         return false;
     }

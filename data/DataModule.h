@@ -37,6 +37,9 @@ public:
 
     /// The data folder read from the configuration ("Caminho"), exactly as read.
     QString dataFolder() const { return m_dataFolder; }
+    /// Why the configured database did not open at creation, in Portuguese, naming the file or the
+    /// server as the configuration writes it; empty when it opened.
+    QString openFailureReason() const { return m_openFailureReason; }
 
     static const QString kConfigFile;
     static const QString kLoginFile;
@@ -49,6 +52,7 @@ signals:
 
 private:
     QString m_dataFolder;
+    QString m_openFailureReason;
 };
 
 /// The data module, created once by the main program right after the main window.

@@ -6,8 +6,290 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace Firebird;
+
+namespace {
+
+// Codes after which the attachment is of no further use: the server or the network went away, or the engine
+// stopped working on the database.
+bool connectionGone(const IStatus* status)
+{
+    for (const long code : {isc_net_read_err, isc_net_write_err, isc_network_error, isc_lost_db_connection,
+                            isc_conn_lost, isc_att_shutdown, isc_shutdown, isc_bug_check}) {
+        if (fb::hasCode(status, code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A cursor whose rows are read from the server a block at a time through Database::run, then handed out one
+// by one from memory: the caller reads rows as before, and only the block reads wait.
+class WaitingCursor final : public IResultSetImpl<WaitingCursor, ThrowStatusWrapper>
+{
+public:
+    WaitingCursor(Database& database, IResultSet* cursor, unsigned messageLength, int blockRows)
+        : m_database(database), m_cursor(cursor), m_length(messageLength), m_stride((messageLength + 7) / 8),
+          m_blockRows(std::max(1, blockRows))
+    {
+    }
+    ~WaitingCursor() override { fb::release(m_cursor); }
+
+    void addRef() override { ++m_refs; }
+    int release() override
+    {
+        if (--m_refs == 0) {
+            delete this;
+            return 0;
+        }
+        return 1;
+    }
+
+    int fetchNext(ThrowStatusWrapper*, void* message) override
+    {
+        if (m_next == m_count && !m_error && !m_eof) {
+            refill();
+        }
+        if (m_next == m_count) {
+            if (m_error) {
+                const FbException error = *m_error;
+                m_error.reset();
+                throw error;
+            }
+            return IStatus::RESULT_NO_DATA;
+        }
+        std::memcpy(message, m_block.data() + m_next * m_stride, m_length);
+        ++m_next;
+        return IStatus::RESULT_OK;
+    }
+
+    // The program reads forward only; the other moves go straight to the cursor.
+    int fetchPrior(ThrowStatusWrapper*, void* message) override
+    {
+        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchPrior(s, message); });
+    }
+    int fetchFirst(ThrowStatusWrapper*, void* message) override
+    {
+        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchFirst(s, message); });
+    }
+    int fetchLast(ThrowStatusWrapper*, void* message) override
+    {
+        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchLast(s, message); });
+    }
+    int fetchAbsolute(ThrowStatusWrapper*, int position, void* message) override
+    {
+        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchAbsolute(s, position, message); });
+    }
+    int fetchRelative(ThrowStatusWrapper*, int offset, void* message) override
+    {
+        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchRelative(s, offset, message); });
+    }
+    FB_BOOLEAN isEof(ThrowStatusWrapper*) override { return m_eof && m_next == m_count && !m_error; }
+    FB_BOOLEAN isBof(ThrowStatusWrapper* status) override { return m_cursor->isBof(status); }
+    IMessageMetadata* getMetadata(ThrowStatusWrapper* status) override { return m_cursor->getMetadata(status); }
+    void setDelayedOutputFormat(ThrowStatusWrapper* status, IMessageMetadata* format) override
+    {
+        m_cursor->setDelayedOutputFormat(status, format);
+    }
+
+    // As the client's own cursor does, a successful close also releases the interface.
+    void close(ThrowStatusWrapper*) override
+    {
+        m_database.run([this] {
+            fb::Status status;
+            m_cursor->close(&status);
+        });
+        m_cursor = nullptr;
+        release();
+    }
+
+private:
+    void refill()
+    {
+        m_block.assign(size_t(m_blockRows) * m_stride, 0);
+        m_count = 0;
+        m_next = 0;
+        try {
+            m_database.run([this] {
+                fb::Status status;
+                while (m_count < size_t(m_blockRows)) {
+                    if (m_cursor->fetchNext(&status, m_block.data() + m_count * m_stride) != IStatus::RESULT_OK) {
+                        m_eof = true;
+                        break;
+                    }
+                    ++m_count;
+                }
+            });
+        } catch (const FbException& e) {
+            m_error = e; // handed out after the rows that did arrive
+        }
+    }
+
+    template <typename F> int move(F f)
+    {
+        m_count = m_next = 0;
+        m_eof = false;
+        int result = IStatus::RESULT_NO_DATA;
+        m_database.run([&] {
+            fb::Status status;
+            result = f(&status);
+        });
+        return result;
+    }
+
+    Database& m_database;
+    IResultSet* m_cursor;
+    const unsigned m_length;
+    const size_t m_stride; // in 8-byte words: every row stays aligned for the engine's values
+    const int m_blockRows;
+    std::vector<qint64> m_block;
+    size_t m_count = 0;
+    size_t m_next = 0;
+    bool m_eof = false;
+    std::optional<FbException> m_error;
+    int m_refs = 1;
+};
+
+} // namespace
+
+// One call into the client library and what came of it.
+class Database::Call final : public PendingCall
+{
+public:
+    Call(Database& database, const std::function<void()>& work, bool cancellable)
+        : m_database(database), m_work(work), m_cancellable(cancellable)
+    {
+    }
+
+    void execute()
+    {
+        try {
+            m_work();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        std::function<void()> notify;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            notify = std::move(m_notify);
+            m_finished.notify_all();
+        }
+        if (notify) {
+            notify();
+        }
+    }
+
+    bool waitFinished(int milliseconds) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto done = [this] { return m_done; };
+        if (milliseconds < 0) {
+            m_finished.wait(lock, done);
+            return true;
+        }
+        return m_finished.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
+    }
+
+    void onFinished(std::function<void()> notify) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_done) {
+                m_notify = std::move(notify);
+                return;
+            }
+        }
+        notify();
+    }
+
+    bool cancellable() const override { return m_cancellable; }
+
+    void cancel(bool abort) override
+    {
+        if (!m_cancellable || !m_database.m_attachment) {
+            return;
+        }
+        m_cancelRequested = true;
+        m_aborted = m_aborted || abort;
+        fb::Status status;
+        try {
+            m_database.m_attachment->cancelOperation(&status, abort ? fb_cancel_abort : fb_cancel_raise);
+        } catch (const FbException&) {
+            // Nothing to cancel: the call has just ended.
+        }
+    }
+
+    std::exception_ptr error() const { return m_error; }
+    bool cancelRequested() const { return m_cancelRequested; }
+    bool aborted() const { return m_aborted; }
+
+private:
+    Database& m_database;
+    std::function<void()> m_work;
+    const bool m_cancellable;
+    std::exception_ptr m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::function<void()> m_notify;
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_aborted{false};
+};
+
+// The connection's thread: runs one call at a time, handed over by Database::run.
+class Database::Worker
+{
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void start(std::shared_ptr<Call> call)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_call = std::move(call);
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_call; });
+                if (!m_call) {
+                    return;
+                }
+                call = std::move(m_call);
+            }
+            call->execute();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::shared_ptr<Call> m_call;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the members above exist
+};
 
 Database::Database(QObject* parent) : QObject(parent) {}
 
@@ -18,7 +300,7 @@ Database::~Database()
 
 void Database::setDatabaseName(const QString& name)
 {
-    if (connected()) {
+    if (m_attachment) {
         throw DatabaseError(QStringLiteral("Não é possível trocar o banco de dados de uma conexão aberta"));
     }
     m_databaseName = name;
@@ -30,13 +312,58 @@ void Database::setLogin(const QString& user, const QString& password)
     m_password = password;
 }
 
+void Database::run(const std::function<void()>& work, bool cancellable)
+{
+    if (m_lost) {
+        fb::raise(isc_lost_db_connection);
+    }
+    if (m_busy) {
+        // Only a view that paints while a call waits can get here; it must not touch the connection.
+        fb::raise(isc_random, "database call already in progress");
+    }
+    m_busy = true;
+    auto call = std::make_shared<Call>(*this, work, cancellable && m_attachment != nullptr);
+    if (!m_waiter) {
+        call->execute();
+    } else {
+        if (!m_worker) {
+            m_worker = std::make_unique<Worker>();
+        }
+        m_worker->start(call);
+        m_waiter->wait(*call);
+        call->waitFinished(-1);
+    }
+    m_busy = false;
+    if (!call->error()) {
+        return;
+    }
+    try {
+        std::rethrow_exception(call->error());
+    } catch (const FbException& e) {
+        if (call->aborted() || connectionGone(e.getStatus())) {
+            m_lost = true;
+        }
+        if (call->cancelRequested()) {
+            fb::raise(isc_cancelled);
+        }
+        throw;
+    }
+}
+
+IResultSet* Database::waitingCursor(IResultSet* cursor, unsigned messageLength, int blockRows)
+{
+    return new WaitingCursor(*this, cursor, messageLength, blockRows);
+}
+
 void Database::open()
 {
-    if (connected()) {
+    if (m_lost) {
+        dropLostConnection();
+    }
+    if (m_attachment) {
         return;
     }
     fb::Status status;
-    fb::Ref<IProvider> provider(fb::master()->getDispatcher());
     IXpbBuilder* dpb = nullptr; // disposable, not reference-counted
     try {
         dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
@@ -48,10 +375,24 @@ void Database::open()
         if (!m_password.isEmpty()) {
             dpb->insertString(&status, isc_dpb_password, m_password.toUtf8().constData());
         }
+        // Bounds the connect, including a server that accepts the network connection and never answers.
+        if (m_connectTimeout > 0) {
+            dpb->insertInt(&status, isc_dpb_connect_timeout, m_connectTimeout);
+        }
         const QByteArray path = localPath(m_databaseName).toUtf8();
-        m_attachment =
-            provider->attachDatabase(&status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        IAttachment* attachment = nullptr;
+        run(
+            [&] {
+                fb::Status callStatus;
+                fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+                attachment = provider->attachDatabase(&callStatus, path.constData(), dpb->getBufferLength(&callStatus),
+                                                      dpb->getBuffer(&callStatus));
+            },
+            false);
+        m_attachment = attachment;
+        m_lost = false;
     } catch (const FbException& e) {
+        m_lost = false; // nothing attached: the next open simply tries again
         if (dpb) {
             dpb->dispose();
         }
@@ -62,23 +403,46 @@ void Database::open()
 
 void Database::close() noexcept
 {
-    // Cursors and statements go first: they belong to the transaction and the attachment.
+    // Cursors and statements go first: they belong to the transaction and the attachment. On a lost
+    // connection every call fails at once and the handles are only released.
     for (Query* query : m_queries) {
         query->connectionClosing();
     }
     for (Transaction* transaction : m_transactions) {
         transaction->rollbackQuietly();
     }
-    if (m_attachment) {
-        fb::Status status;
-        try {
-            m_attachment->detach(&status);
-            m_attachment = nullptr;
-        } catch (const FbException&) {
-            // A lost server leaves nothing to detach from; drop the handle.
-            fb::release(m_attachment);
-        }
+    detachQuietly();
+    m_lost = false;
+}
+
+void Database::detachQuietly() noexcept
+{
+    if (!m_attachment) {
+        return;
     }
+    try {
+        run([this] {
+            fb::Status status;
+            m_attachment->detach(&status);
+        });
+        m_attachment = nullptr;
+    } catch (const FbException&) {
+        // A lost server leaves nothing to detach from; drop the handle.
+        fb::release(m_attachment);
+    }
+}
+
+void Database::dropLostConnection() noexcept
+{
+    // The rows the queries hold stay on show; their statements are compiled again on the new attachment.
+    for (Query* query : m_queries) {
+        query->connectionLost();
+    }
+    for (Transaction* transaction : m_transactions) {
+        transaction->rollbackQuietly();
+    }
+    detachQuietly();
+    m_lost = false;
 }
 
 void Database::registerQuery(Query* query)

@@ -1,19 +1,52 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <QObject>
 #include <QString>
 #include <vector>
 
 namespace Firebird {
 class IAttachment;
-}
+class IResultSet;
+} // namespace Firebird
 
 class Query;
 class Transaction;
 
+/// A database call running on the connection's own thread, as a waiter sees it.
+class PendingCall
+{
+public:
+    virtual ~PendingCall() = default;
+    /// Blocks the caller up to milliseconds; true when the call has ended.
+    virtual bool waitFinished(int milliseconds) = 0;
+    /// notify runs once, on the call's thread, when the call ends (at once when it has ended already).
+    virtual void onFinished(std::function<void()> notify) = 0;
+    /// Whether cancel() can stop this call (a connect cannot be cancelled; it has its own time limit).
+    virtual bool cancellable() const = 0;
+    /// Asks the engine to cancel the running statement; with abort the connection is cut instead, for a
+    /// server that does not answer at all. The call then ends with a "cancelled" error.
+    virtual void cancel(bool abort) = 0;
+};
+
+/// What the application installs to wait for a database call: it must return only once the call has
+/// ended, and may cancel it meanwhile. Without a waiter, calls run on the caller's thread.
+class CallWaiter
+{
+public:
+    virtual ~CallWaiter() = default;
+    virtual void wait(PendingCall& call) = 0;
+};
+
 /// The one database connection. Attaching converts the backslashes of the stored name to '/' and asks for
 /// UTF-8 text, so Windows-1252 columns reach the program as Unicode. A name of the form "host:/path" or
 /// "host/port:/path" reaches a Firebird server; a plain path opens the file with the embedded engine.
+///
+/// With a waiter installed, every call into the client library runs on a thread of the connection while
+/// the caller waits through the waiter. A call that finds the connection lost marks it so; the next
+/// operation that needs the database drops the dead handles (queries keep the rows they hold) and attaches
+/// again.
 class Database : public QObject
 {
     Q_OBJECT
@@ -29,12 +62,26 @@ public:
     QString databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
     void setLogin(const QString& user, const QString& password);
+    /// Seconds a connect may take before it fails (also the limit for a server that accepts the network
+    /// connection but never answers).
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    int connectTimeout() const { return m_connectTimeout; }
+    static constexpr int kDefaultConnectTimeout = 5;
 
-    /// Attaches with the current name and login; does nothing when connected.
+    void setWaiter(CallWaiter* waiter) { m_waiter = waiter; }
+    CallWaiter* waiter() const { return m_waiter; }
+
+    /// Attaches with the current name and login; does nothing when connected. A lost connection is
+    /// dropped first.
     void open();
     /// Rolls back every running transaction, closes every open query and detaches. Never throws.
     void close() noexcept;
-    bool connected() const { return m_attachment != nullptr; }
+    /// Attached and not known to be lost.
+    bool connected() const { return m_attachment != nullptr && !m_lost; }
+    /// A call found the server gone; the next open() attaches again.
+    bool lost() const { return m_lost; }
+    /// A call is running (a view that asks for rows meanwhile gets none).
+    bool busy() const { return m_busy; }
 
     // For Transaction and Query.
     Firebird::IAttachment* attachment() const { return m_attachment; }
@@ -43,11 +90,30 @@ public:
     void registerTransaction(Transaction* transaction);
     void unregisterTransaction(Transaction* transaction);
 
+    /// Runs one call into the client library (through the waiter when one is installed). A Firebird error
+    /// leaves it as Firebird::FbException; a cancelled call as one with isc_cancelled. A call on a lost
+    /// connection fails at once.
+    void run(const std::function<void()>& call, bool cancellable = true);
+    /// A cursor whose rows come from the connection's thread in blocks of rows, so that reading rows one by
+    /// one never blocks the caller for long. Takes over the reference to cursor.
+    Firebird::IResultSet* waitingCursor(Firebird::IResultSet* cursor, unsigned messageLength, int blockRows);
+
 private:
+    class Worker;
+    class Call;
+
+    void dropLostConnection() noexcept;
+    void detachQuietly() noexcept;
+
     QString m_databaseName;
     QString m_user;
     QString m_password;
+    int m_connectTimeout = kDefaultConnectTimeout;
     Firebird::IAttachment* m_attachment = nullptr;
+    bool m_lost = false;
+    bool m_busy = false;
+    CallWaiter* m_waiter = nullptr;
+    std::unique_ptr<Worker> m_worker;
     std::vector<Query*> m_queries;
     std::vector<Transaction*> m_transactions;
 };

@@ -1,6 +1,115 @@
 #include "DatabaseError.h"
 
-DatabaseError::DatabaseError(const QString& message, long code, const QString& sqlState)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_sqlState(sqlState)
+#include <cerrno>
+#include <ibase.h>
+
+DatabaseError::DatabaseError(const QString& message, long code, const QString& sqlState, const QList<long>& codes,
+                             int osError)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_sqlState(sqlState),
+      m_codes(codes.isEmpty() && code != 0 ? QList<long>{code} : codes), m_osError(osError)
 {
+}
+
+DatabaseError::Kind DatabaseError::kind() const
+{
+    const auto has = [this](long c) { return m_codes.contains(c); };
+    if (has(isc_cancelled)) {
+        return Kind::Cancelled;
+    }
+    if (has(isc_login)) {
+        return Kind::LoginRefused;
+    }
+    if (has(isc_no_priv)) {
+        return Kind::PermissionRefused;
+    }
+    if (has(isc_dsql_relation_err) || has(isc_dsql_field_err) || has(isc_dsql_procedure_err)) {
+        return Kind::StructureMissing;
+    }
+    if (has(isc_bug_check) || has(isc_db_corrupt) || has(isc_badpage)) {
+        return Kind::Damaged;
+    }
+    if (has(isc_bad_db_format) || has(isc_wrong_ods) || has(isc_badodsver)) {
+        return Kind::NotADatabase;
+    }
+    // The embedded engine meets a file that a server (or another embedded process) holds.
+    if (has(isc_lock_dir_access) || has(isc_lock_timeout) ||
+        ((has(isc_io_error) || has(isc_sys_request)) &&
+         (m_osError == EAGAIN || m_osError == EWOULDBLOCK || m_message.contains(QLatin1String("lock"))))) {
+        return Kind::InUse;
+    }
+    if (has(isc_io_error) || has(isc_io_open_err) || has(isc_io_access_err)) {
+        // A server sends the system's text, not its number.
+        if (m_osError == ENOENT || m_osError == ENOTDIR ||
+            m_message.contains(QLatin1String("No such file or directory"))) {
+            return Kind::FileNotFound;
+        }
+        if (m_osError == EACCES || m_osError == EPERM || m_osError == EROFS ||
+            m_message.contains(QLatin1String("Permission denied"))) {
+            return Kind::NoFilePermission;
+        }
+        return Kind::NotADatabase;
+    }
+    if (has(isc_net_read_err) || has(isc_net_write_err) || has(isc_lost_db_connection) || has(isc_conn_lost) ||
+        has(isc_att_shutdown) || has(isc_shutdown)) {
+        return Kind::ConnectionLost;
+    }
+    // The client's answer when a server took the network connection and then said nothing within the
+    // connect time limit.
+    if (has(isc_connect_reject)) {
+        return Kind::Timeout;
+    }
+    if (has(isc_network_error) || has(isc_net_connect_err) || has(isc_net_connect_listen_err) || has(isc_unavailable)) {
+        return Kind::ServerUnreachable;
+    }
+    return Kind::Other;
+}
+
+QString DatabaseError::sentence(Kind kind)
+{
+    switch (kind) {
+    case Kind::ConnectionLost:
+        return QStringLiteral("A conexão com o banco de dados foi perdida e a ação não foi concluída; a lista na "
+                              "tela pode estar incompleta. O programa conecta de novo na próxima ação.");
+    case Kind::ServerUnreachable:
+        return QStringLiteral("O servidor do banco de dados não pode ser alcançado. Verifique se ele está ligado "
+                              "e acessível pela rede.");
+    case Kind::Timeout:
+        return QStringLiteral("O servidor do banco de dados não respondeu a tempo.");
+    case Kind::Cancelled:
+        return QStringLiteral("A operação foi cancelada.");
+    case Kind::FileNotFound:
+        return QStringLiteral("O arquivo do banco de dados não foi encontrado.");
+    case Kind::NoFilePermission:
+        return QStringLiteral("Sem permissão para abrir o arquivo do banco de dados.");
+    case Kind::NotADatabase:
+        return QStringLiteral("O arquivo não é um banco de dados válido ou está danificado.");
+    case Kind::Damaged:
+        return QStringLiteral("O banco de dados está danificado.");
+    case Kind::StructureMissing:
+        return QStringLiteral("O banco de dados não tem uma tabela, coluna ou procedimento que o programa usa.");
+    case Kind::PermissionRefused:
+        return QStringLiteral("O banco de dados recusou a leitura: o usuário não tem permissão.");
+    case Kind::LoginRefused:
+        return QStringLiteral("O servidor recusou o usuário ou a senha.");
+    case Kind::InUse:
+        return QStringLiteral("O banco de dados está em uso por outro programa.");
+    case Kind::Other:
+        break;
+    }
+    return QString();
+}
+
+QString DatabaseError::userMessage() const
+{
+    const QString first = sentence(kind());
+    return first.isEmpty() ? m_message : first + QStringLiteral("\n\n") + m_message;
+}
+
+QString DatabaseError::logLine() const
+{
+    QString line = QStringLiteral("erro %1").arg(m_code);
+    if (!m_sqlState.isEmpty() && m_sqlState != QLatin1String("00000")) {
+        line += QStringLiteral(" (SQLSTATE %1)").arg(m_sqlState);
+    }
+    return line + QStringLiteral(": ") + QString(m_message).replace(QLatin1Char('\n'), QLatin1String(" / "));
 }

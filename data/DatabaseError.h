@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -8,15 +9,47 @@
 class DatabaseError : public std::runtime_error
 {
 public:
-    explicit DatabaseError(const QString& message, long code = 0, const QString& sqlState = QString());
+    /// The class of fault, as the user is told about it.
+    enum class Kind {
+        Other,
+        ConnectionLost,    ///< the server or the network went away during work
+        ServerUnreachable, ///< no server answered when connecting
+        Timeout,           ///< the server did not answer in time
+        Cancelled,         ///< the user cancelled the running call
+        FileNotFound,
+        NoFilePermission, ///< the operating system refused the database file
+        NotADatabase,     ///< not a database, or one that is damaged
+        Damaged,          ///< the engine found damage while working
+        StructureMissing, ///< a table, column or procedure that the program reads is missing
+        PermissionRefused,
+        LoginRefused,
+        InUse, ///< another program holds the database file
+    };
+
+    explicit DatabaseError(const QString& message, long code = 0, const QString& sqlState = QString(),
+                           const QList<long>& codes = {}, int osError = 0);
 
     QString message() const { return m_message; }
     /// The engine's error code (the first gds code of the status vector), 0 for the layer's own errors.
     long code() const { return m_code; }
     QString sqlState() const { return m_sqlState; }
+    /// Every gds code of the status vector, in order.
+    QList<long> codes() const { return m_codes; }
+    /// The operating system's error number that the engine reported, 0 when none.
+    int osError() const { return m_osError; }
+
+    Kind kind() const;
+    /// A sentence in Portuguese for the class of fault, then the engine's own message on the next line.
+    QString userMessage() const;
+    /// The sentence alone; empty for faults of no known class.
+    static QString sentence(Kind kind);
+    /// One line for the log: code, SQLSTATE, class and the engine's message.
+    QString logLine() const;
 
 private:
     QString m_message;
     long m_code;
     QString m_sqlState;
+    QList<long> m_codes;
+    int m_osError;
 };

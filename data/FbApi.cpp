@@ -1,5 +1,6 @@
 #include "FbApi.h"
 
+#include <cstdio>
 #include <ibase.h>
 
 namespace fb {
@@ -25,8 +26,57 @@ DatabaseError toDatabaseError(const Firebird::IStatus* status)
     char state[6] = {};
     fb_sqlstate(state, vector);
     const long code = (vector[0] == isc_arg_gds) ? static_cast<long>(vector[1]) : 0;
+    QList<long> codes;
+    int osError = 0;
+    for (const ISC_STATUS* v = vector; *v != isc_arg_end;) {
+        const ISC_STATUS type = *v++;
+        if (type == isc_arg_cstring) {
+            v += 2;
+            continue;
+        }
+        if (type == isc_arg_gds) {
+            codes << static_cast<long>(*v);
+        } else if (type == isc_arg_unix) {
+            osError = static_cast<int>(*v);
+        }
+        ++v;
+    }
     const QString message = QString::fromUtf8(text).trimmed();
-    return DatabaseError(message, code, QString::fromLatin1(state, 5));
+    DatabaseError error(message, code, QString::fromLatin1(state, 5), codes, osError);
+    std::fprintf(stderr, "Zelquimo: %s\n", error.logLine().toLocal8Bit().constData());
+    std::fflush(stderr);
+    return error;
+}
+
+bool hasCode(const Firebird::IStatus* status, long code)
+{
+    const ISC_STATUS* v = status->getErrors();
+    while (*v != isc_arg_end) {
+        const ISC_STATUS type = *v++;
+        if (type == isc_arg_cstring) {
+            v += 2;
+            continue;
+        }
+        if (type == isc_arg_gds && *v == code) {
+            return true;
+        }
+        ++v;
+    }
+    return false;
+}
+
+void raise(long code, const char* text)
+{
+    ISC_STATUS vector[] = {isc_arg_gds, code, isc_arg_end, 0, isc_arg_end};
+    if (text) {
+        vector[2] = isc_arg_string;
+        vector[3] = reinterpret_cast<ISC_STATUS>(text);
+    }
+    Firebird::IStatus* status = master()->getStatus();
+    status->setErrors(vector);
+    Firebird::FbException e(status);
+    status->dispose();
+    throw e;
 }
 
 } // namespace fb

@@ -27,8 +27,15 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
-/// Builds the DatabaseError for a status vector that holds an error.
+/// Builds the DatabaseError for a status vector that holds an error, and writes it to standard error with its
+/// engine code: every failure of the engine leaves a trace outside the window that shows it.
 DatabaseError toDatabaseError(const Firebird::IStatus* status);
+
+/// Whether a status vector holds code.
+bool hasCode(const Firebird::IStatus* status, long code);
+
+/// Throws a Firebird::FbException whose status holds the one code given (with an optional text argument).
+[[noreturn]] void raise(long code, const char* text = nullptr);
 
 /// Runs f; a Firebird error leaves it as DatabaseError.
 template <typename F> auto call(F&& f) -> decltype(f())

@@ -106,12 +106,32 @@ void Query::textChanged()
 
 void Query::prepare()
 {
+    // A lost connection is dropped (and this statement with it) before the early return below.
+    m_transaction.startIfNeeded();
     if (m_statement) {
         return;
     }
-    m_transaction.startIfNeeded();
-    fb::Status status;
+    if (m_active) {
+        close(); // rows kept from a lost connection: the new statement's columns replace them
+    }
     try {
+        QStringList names;
+        std::vector<RowBuffer::Kind> kinds;
+        m_database.run([&] { compile(names, kinds); });
+        m_rows.setColumns(names, kinds);
+    } catch (const FbException& e) {
+        unprepare();
+        throw fb::toDatabaseError(e.getStatus());
+    } catch (...) {
+        unprepare();
+        throw;
+    }
+}
+
+void Query::compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds)
+{
+    fb::Status status;
+    {
         m_statement =
             m_database.attachment()->prepare(&status, m_transaction.handle(), unsigned(m_engineText.size()),
                                              m_engineText.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
@@ -131,8 +151,6 @@ void Query::prepare()
         fb::Ref<IMessageMetadata> output(m_statement->getOutputMetadata(&status));
         fb::Ref<IMetadataBuilder> builder(output->getBuilder(&status));
         const unsigned count = output->getCount(&status);
-        QStringList names;
-        std::vector<RowBuffer::Kind> kinds;
         for (unsigned i = 0; i < count; ++i) {
             const unsigned type = output->getType(&status, i) & ~1u;
             names << QString::fromUtf8(output->getAlias(&status, i));
@@ -161,22 +179,17 @@ void Query::prepare()
                             m_outputMetadata->getNullOffset(&status, i), m_outputMetadata->getLength(&status, i)});
         }
         m_outputBuffer = alignedBuffer(m_outputMetadata->getMessageLength(&status));
-        m_rows.setColumns(names, kinds);
-    } catch (const FbException& e) {
-        unprepare();
-        throw fb::toDatabaseError(e.getStatus());
-    } catch (...) {
-        unprepare();
-        throw;
     }
 }
 
 void Query::unprepare() noexcept
 {
     if (m_statement) {
-        fb::Status status;
         try {
-            m_statement->free(&status);
+            m_database.run([this] {
+                fb::Status status;
+                m_statement->free(&status);
+            });
             m_statement = nullptr;
         } catch (const FbException&) {
             fb::release(m_statement);
@@ -191,6 +204,16 @@ void Query::connectionClosing() noexcept
 {
     close();
     unprepare();
+}
+
+void Query::connectionLost() noexcept
+{
+    // The rows stay on show; the cursor and the statement died with the attachment.
+    fb::release(m_cursor);
+    fb::release(m_statement);
+    fb::release(m_inputMetadata);
+    fb::release(m_outputMetadata);
+    m_outputFields.clear();
 }
 
 std::vector<qint64> Query::inputMessage() const
@@ -217,11 +240,16 @@ void Query::open()
     prepare();
     m_transaction.startIfNeeded();
     std::vector<qint64> input = inputMessage();
-    fb::Status status;
-    m_cursor = fb::call([&] {
-        return m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(), m_outputMetadata,
-                                       0);
+    IResultSet* cursor = nullptr;
+    fb::call([&] {
+        m_database.run([&] {
+            fb::Status status;
+            cursor = m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(),
+                                             m_outputMetadata, 0);
+        });
     });
+    // Rows then come from the connection's thread a block at a time.
+    m_cursor = m_database.waitingCursor(cursor, unsigned(m_outputBuffer.size() * sizeof(qint64)), kBufferChunks);
     m_rows.clearRows();
     m_active = true;
     try {
@@ -310,6 +338,9 @@ int Query::fetchBlock()
 
 bool Query::fetchMore()
 {
+    if (m_database.busy()) {
+        return false; // a view painting while another call waits: it asks again later
+    }
     const int before = m_rows.rowCount();
     const int fetched = fetchBlock();
     if (fetched > 0) {

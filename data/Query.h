@@ -88,6 +88,9 @@ public:
 
     /// Called by the connection before it detaches: the compiled statement dies with it.
     void connectionClosing() noexcept;
+    /// Called by the connection when it found the server gone: the rows stay, the cursor and the compiled
+    /// statement are dropped without a word to the server.
+    void connectionLost() noexcept;
 
 signals:
     void afterOpen();
@@ -100,6 +103,7 @@ signals:
 
 private:
     void textChanged();
+    void compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds);
     void unprepare() noexcept;
     void closeCursor() noexcept;
     int fetchBlock();

@@ -88,6 +88,6 @@ void QueryModel::fetchMore(const QModelIndex& parent)
     try {
         m_query.fetchMore();
     } catch (const DatabaseError& e) {
-        emit errorRaised(e.message());
+        emit errorRaised(e.userMessage());
     }
 }

@@ -50,16 +50,23 @@ Transaction::~Transaction()
 
 void Transaction::startIfNeeded()
 {
+    if (m_database.lost()) {
+        m_database.open(); // drops the dead handles, this transaction's among them, and attaches again
+    }
     if (m_handle) {
         return;
     }
     m_database.open();
     const QByteArray tpb = transactionParameterBuffer(m_params);
-    fb::Status status;
-    m_handle = fb::call([&] {
-        return m_database.attachment()->startTransaction(&status, static_cast<unsigned>(tpb.size()),
-                                                         reinterpret_cast<const unsigned char*>(tpb.constData()));
+    ITransaction* handle = nullptr;
+    fb::call([&] {
+        m_database.run([&] {
+            fb::Status status;
+            handle = m_database.attachment()->startTransaction(&status, static_cast<unsigned>(tpb.size()),
+                                                               reinterpret_cast<const unsigned char*>(tpb.constData()));
+        });
     });
+    m_handle = handle;
 }
 
 void Transaction::rollbackQuietly() noexcept
@@ -67,9 +74,11 @@ void Transaction::rollbackQuietly() noexcept
     if (!m_handle) {
         return;
     }
-    fb::Status status;
     try {
-        m_handle->rollback(&status);
+        m_database.run([this] {
+            fb::Status status;
+            m_handle->rollback(&status);
+        });
         m_handle = nullptr;
     } catch (const FbException&) {
         fb::release(m_handle);

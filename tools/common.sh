@@ -4,7 +4,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-          xvfb xauth openbox xdotool x11-utils fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
+          firebird3.0-server xvfb xauth openbox xdotool x11-utils
+          fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
           # zelquimo-importa: its readers, and the writers of its test lists (python3-xlwt writes .xls)
           pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1 libxlsxwriter-dev libxlsxwriter4 python3-xlwt)
 
@@ -20,7 +21,15 @@ install_packages() {
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
         as_root apt-get update -q
+        # The tests run the server program themselves on loopback: the package's service must not start.
+        local policy=/usr/sbin/policy-rc.d made=0
+        if [ ! -e "$policy" ]; then
+            printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" > /dev/null
+            as_root chmod 755 "$policy"
+            made=1
+        fi
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        if [ "$made" = 1 ]; then as_root rm -f "$policy"; fi
     fi
 }
 

@@ -21,7 +21,7 @@ void showDefaultError(const QString& message)
 void showDefaultError(const std::exception& error)
 {
     if (const auto* db = dynamic_cast<const DatabaseError*>(&error)) {
-        showDefaultError(db->message());
+        showDefaultError(db->userMessage());
     } else {
         showDefaultError(QString::fromUtf8(error.what()));
     }

@@ -1,0 +1,346 @@
+#include "Aguarde.h"
+#include "Database.h"
+#include "DatabaseError.h"
+#include "DataModule.h"
+#include "FirebirdServer.h"
+#include "MessageBoxWatcher.h"
+#include "Principal.h"
+#include "Produtos.h"
+#include "SkinData.h"
+#include "TestDatabase.h"
+#include "WindowProbe.h"
+
+#include <functional>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const int kPort = 3061;
+const int kNoServerPort = 3062; // nothing listens there
+
+// Two laboratories, three products, and a selectable procedure that never returns a row.
+const char* const kFixture = R"sql(
+INSERT INTO laboratorio VALUES (1, 'ZAMBON');
+INSERT INTO laboratorio VALUES (2, 'ACHÉ');
+INSERT INTO produto VALUES (10, 'AMOXIL', 1);
+INSERT INTO produto VALUES (11, 'BENZETACIL', 2);
+INSERT INTO produto VALUES (12, 'CEFALEXINA', 1);
+INSERT INTO sal VALUES (1, 'Amoxicilina');
+SET TERM ^ ;
+CREATE PROCEDURE laco RETURNS (pro_codigo INTEGER, pro_nome VARCHAR(100), lab_nome VARCHAR(100)) AS
+DECLARE VARIABLE i INTEGER = 0;
+BEGIN
+    WHILE (i >= 0) DO
+        i = MOD(i + 1, 1000);
+    SUSPEND;
+END^
+SET TERM ; ^
+)sql";
+
+const QStringList kTodos = {"AMOXIL | ZAMBON", "BENZETACIL | ACHÉ", "CEFALEXINA | ZAMBON"};
+
+// Counts the "Aguarde…" boxes and acts in each as the user would, from inside its own event loop.
+class AguardeWatcher : public QObject
+{
+public:
+    AguardeWatcher() { qApp->installEventFilter(this); }
+    ~AguardeWatcher() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    bool cancelEnabled = false;
+    std::function<void(TfrmAguarde*)> whileOpen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<TfrmAguarde*>(watched)) {
+                ++shown;
+                cancelEnabled = box->btnCancelar()->isEnabled();
+                QMetaObject::invokeMethod(
+                    box,
+                    [this, box] {
+                        if (whileOpen) {
+                            whileOpen(box);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+void cancelar(TfrmAguarde* box)
+{
+    QTest::mouseClick(box->btnCancelar(), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestServidor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void startUpFailureNamesTheCause_data();
+    void startUpFailureNamesTheCause();
+    void databaseHeldByServerIsInUse();
+    void killedServerIsRecoveredAfterRestart();
+    void stoppedServerIsCancelledAndRecovered();
+    void loopingProcedureIsCancelled();
+
+private:
+    void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
+    bool startProgram();
+    void endProgram();
+
+    FirebirdServer m_server{kPort};
+    QString m_databaseFolder;
+    QTemporaryDir m_exe;
+    AguardeWaiter m_waiter;
+};
+
+void TestServidor::initTestCase()
+{
+    QVERIFY(m_exe.isValid());
+    const QString started = m_server.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_databaseFolder = m_server.dataFolder();
+    const QString built = TestDatabase::create(m_databaseFolder + "/mxskin99.skn", kFixture);
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+}
+
+void TestServidor::cleanupTestCase()
+{
+    m_server.kill();
+    QVERIFY(!m_server.running());
+}
+
+void TestServidor::cleanup()
+{
+    endProgram();
+    // Whatever a test did to the server, the next one finds it running.
+    m_server.resume();
+    if (!m_server.running()) {
+        QCOMPARE(m_server.start(), QString());
+    }
+}
+
+void TestServidor::writeWorkstation(const QString& caminho, const QString& password, int timeout)
+{
+    QString config = QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho);
+    if (timeout > 0) {
+        config += QStringLiteral("[Conexao]\r\nTempoConexao=%1\r\n").arg(timeout);
+    }
+    QFile ini(m_exe.filePath("Zelquimo.INI"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(config.toUtf8());
+    ini.close();
+    QFile login(m_exe.filePath("ZelquimoLogin.INI"));
+    QVERIFY(login.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    login.write(QStringLiteral("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=%1\r\n").arg(password).toUtf8());
+}
+
+// The program as it starts, with the wait box installed, reaching the server through Caminho.
+bool TestServidor::startProgram()
+{
+    frmPrincipal = new TfrmPrincipal;
+    DM = new TDM;
+    DM->Conexao.setWaiter(&m_waiter);
+    if (!DM->DataModuleCreate(frmPrincipal->Skin, m_exe.path())) {
+        return false;
+    }
+    frmPrincipal->showMaximized();
+    frmPrincipal->activateWindow();
+    return QTest::qWaitForWindowActive(frmPrincipal) && frmProdutos;
+}
+
+void TestServidor::endProgram()
+{
+    delete DM;
+    DM = nullptr;
+    delete frmPrincipal;
+    frmPrincipal = nullptr;
+}
+
+void TestServidor::startUpFailureNamesTheCause_data()
+{
+    QTest::addColumn<QString>("caminho"); // %s: the server's folder; %a: the server; %n: a port without server
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("reason"); // "" when the database opens
+
+    QTest::newRow("right password") << "%a:%s" << false << false << "";
+    QTest::newRow("wrong password") << "%a:%s" << true << false
+                                    << "O servidor recusou o usuário ou a senha de ZelquimoLogin.INI: %a";
+    QTest::newRow("no server on the port") << "%n:%s" << false << false << "O servidor não pode ser alcançado: %n";
+    QTest::newRow("no such file on the server")
+        << "%a:%s/ausente" << false << false << "Arquivo não encontrado: %a:%s/ausente\\mxskin99.skn";
+    QTest::newRow("server stopped") << "%a:%s" << false << true << "O servidor não respondeu em 2 segundos: %a";
+}
+
+void TestServidor::startUpFailureNamesTheCause()
+{
+    QFETCH(QString, caminho);
+    QFETCH(bool, wrongPassword);
+    QFETCH(bool, stopped);
+    QFETCH(QString, reason);
+
+    const QString server = QStringLiteral("127.0.0.1/%1").arg(kPort);
+    const QString noServer = QStringLiteral("127.0.0.1/%1").arg(kNoServerPort);
+    const auto expand = [&](QString s) {
+        return s.replace("%a", server).replace("%n", noServer).replace("%s", m_databaseFolder);
+    };
+    writeWorkstation(expand(caminho), wrongPassword ? "errada" : m_server.password(), 2);
+    if (stopped) {
+        m_server.pause();
+    }
+
+    TDM dm;
+    TSkinData skin;
+    QSignalSpy failed(&dm, &TDM::databaseOpenFailed);
+    const bool opened = dm.DataModuleCreate(skin, m_exe.path());
+    m_server.resume();
+
+    QCOMPARE(opened, reason.isEmpty());
+    QCOMPARE(dm.openFailureReason(), expand(reason));
+    QCOMPARE(failed.count(), reason.isEmpty() ? 0 : 1);
+    if (opened) {
+        dm.qrLaboratorios.open();
+        QCOMPARE(dm.qrLaboratorios.fieldText("LAB_NOME"), QString("ACHÉ"));
+    }
+}
+
+void TestServidor::databaseHeldByServerIsInUse()
+{
+    // A workstation attached through the server holds the file.
+    Database held;
+    held.setDatabaseName(m_server.address(m_databaseFolder + "/mxskin99.skn"));
+    held.setLogin("SYSDBA", m_server.password());
+    held.open();
+
+    // Another program opens the same file directly, with the embedded engine.
+    writeWorkstation(m_databaseFolder, m_server.password());
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(!dm.DataModuleCreate(skin, m_exe.path()));
+    QCOMPARE(dm.openFailureReason(),
+             "O banco de dados está em uso por outro programa: " + m_databaseFolder + "\\mxskin99.skn");
+}
+
+void TestServidor::killedServerIsRecoveredAfterRestart()
+{
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    QCOMPARE(productRows(), kTodos);
+    const quint64 compiled = DM->qrProdutos.compileCount();
+    auto* todos = frmProdutos->findChild<QAbstractButton*>("SpeedButton1");
+    QVERIFY(todos);
+
+    MessageBoxWatcher boxes;
+    m_server.kill();
+
+    // Each action while the server is down: one box that says what is wrong; the program goes on.
+    QTest::mouseClick(todos, Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)) ||
+                 boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ConnectionLost)),
+             qPrintable(boxes.boxes[0].text));
+
+    // Offscreen nobody gives the focus back after a box: the user's next key goes to the main window.
+    QApplication::setActiveWindow(frmPrincipal);
+    QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F3);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)),
+             qPrintable(boxes.boxes[1].text));
+    QCOMPARE(activeChildName(), QString("frmPrincipioAtivo"));
+
+    // Back up: the next action attaches again and compiles its statements on the new attachment.
+    QCOMPARE(m_server.start(), QString());
+    QApplication::setActiveWindow(frmPrincipal);
+    QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F1);
+    QTest::mouseClick(todos, Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(productRows(), kTodos);
+    QVERIFY(DM->qrProdutos.compileCount() > compiled);
+    QVERIFY(DM->Conexao.connected());
+}
+
+void TestServidor::stoppedServerIsCancelledAndRecovered()
+{
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password(), 2);
+    QVERIFY(startProgram());
+    QCOMPARE(productRows(), kTodos);
+    auto* todos = frmProdutos->findChild<QAbstractButton*>("SpeedButton1");
+    QVERIFY(todos);
+
+    MessageBoxWatcher boxes;
+    AguardeWatcher aguarde;
+    int childrenWhileWaiting = -1;
+    aguarde.whileOpen = [&](TfrmAguarde* box) {
+        // F3 typed at the main window while the box is up reaches nothing.
+        QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F3);
+        QCoreApplication::processEvents();
+        childrenWhileWaiting = int(frmPrincipal->findChildren<TChildForm*>().size());
+        cancelar(box);
+    };
+    m_server.pause();
+
+    QTest::mouseClick(todos, Qt::LeftButton);
+    QCOMPARE(aguarde.shown, 1);
+    QVERIFY(aguarde.cancelEnabled);
+    QCOMPARE(childrenWhileWaiting, 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
+             qPrintable(boxes.boxes[0].text));
+
+    // Still stopped: the next action tries to connect again, within its time limit, and says so.
+    aguarde.whileOpen = nullptr;
+    QTest::mouseClick(todos, Qt::LeftButton);
+    QCOMPARE(aguarde.shown, 2);
+    QVERIFY(!aguarde.cancelEnabled);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Timeout)),
+             qPrintable(boxes.boxes[1].text));
+
+    m_server.resume();
+    QTest::mouseClick(todos, Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(productRows(), kTodos);
+}
+
+void TestServidor::loopingProcedureIsCancelled()
+{
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    MessageBoxWatcher boxes;
+    AguardeWatcher aguarde;
+    aguarde.whileOpen = cancelar;
+
+    // A list whose text runs the procedure that never returns a row, as a drill-down would set it.
+    frmProdutos->SqlProdutos = "Select pro_codigo, pro_nome, lab_nome From laco Order By pro_nome";
+    guarded(frmProdutos, &TfrmProdutos::AtualizaProdutos)();
+    QCOMPARE(aguarde.shown, 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
+             qPrintable(boxes.boxes[0].text));
+
+    // The next action works (on this server the cancel may have had to cut the connection: then it attaches
+    // again).
+    QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(productRows(), kTodos);
+}
+
+QTEST_MAIN(TestServidor)
+#include "TestServidor.moc"

@@ -1,0 +1,65 @@
+#include "Aguarde.h"
+
+#include "DefaultErrorHandler.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmAguarde::TfrmAguarde(PendingCall& call, QWidget* parent) : QDialog(parent), m_call(call)
+{
+    setObjectName(QStringLiteral("frmAguarde"));
+    setWindowTitle(applicationTitle());
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_texto = new QLabel(call.cancellable() ? QStringLiteral("Aguarde…")
+                                            : QStringLiteral("Aguarde… conectando ao banco de dados"),
+                         this);
+    m_texto->setObjectName(QStringLiteral("lblAguarde"));
+    m_texto->setAlignment(Qt::AlignCenter);
+    m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancelar->setObjectName(QStringLiteral("btnCancelar"));
+    // A connect cannot be cancelled; its own time limit ends it.
+    m_cancelar->setEnabled(call.cancellable());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_texto);
+    layout->addWidget(m_cancelar, 0, Qt::AlignHCenter);
+    connect(m_cancelar, &QPushButton::clicked, this, &TfrmAguarde::reject);
+    setMinimumWidth(260);
+}
+
+void TfrmAguarde::reject()
+{
+    if (m_cancelando || !m_call.cancellable()) {
+        return;
+    }
+    m_cancelando = true;
+    m_texto->setText(QStringLiteral("Cancelando…"));
+    m_cancelar->setEnabled(false);
+    m_call.cancel(false);
+    // A stopped server never answers the cancel: cut the connection then.
+    QTimer::singleShot(kAbortAfterMs, this, [this] { m_call.cancel(true); });
+}
+
+void TfrmAguarde::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    reject();
+}
+
+void AguardeWaiter::wait(PendingCall& call)
+{
+    if (call.waitFinished(kMomentoMs)) {
+        return;
+    }
+    TfrmAguarde box(call, QApplication::activeWindow());
+    // Posted to the box from the call's thread; the box lives until the call has ended.
+    call.onFinished([&box] {
+        QMetaObject::invokeMethod(
+            &box, [&box] { box.done(QDialog::Accepted); }, Qt::QueuedConnection);
+    });
+    box.exec();
+}
