@@ -1,5 +1,6 @@
 #include "DataModule.h"
 
+#include "BoundedFile.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "SkinData.h"
@@ -81,8 +82,13 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     const QString folder = executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
                                ? executableFolder
                                : executableFolder + QLatin1Char('\\');
-    m_dataFolder =
-        IniFile(localPath(folder + kConfigFile)).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+    try {
+        m_dataFolder =
+            IniFile(localPath(folder + kConfigFile)).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+    } catch (const FileReadError& e) {
+        emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados\n") + e.reason());
+        return false;
+    }
 
     skin.setSkinFile(m_dataFolder + QStringLiteral("\\mxskin49.skn"));
     try {
@@ -94,10 +100,18 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 
     try {
         const IniFile login(localPath(folder + kLoginFile));
+        if (login.readableByOthers()) {
+            qWarning("Aviso: o arquivo de login \"%s\" pode ser lido por outros usuários; deixe-o só para o dono "
+                     "(chmod 600).",
+                     qUtf8Printable(localPath(folder + kLoginFile)));
+        }
         Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")),
                          login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha")));
         Conexao.setDatabaseName(m_dataFolder + QStringLiteral("\\mxskin99.skn"));
         Conexao.open();
+    } catch (const FileReadError& e) {
+        emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados\n") + e.reason());
+        return false;
     } catch (const std::exception&) {
         emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados"));
         return false;
