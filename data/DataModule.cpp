@@ -1,12 +1,12 @@
 #include "DataModule.h"
 
+#include "BoundedFile.h"
 #include "DatabaseError.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "SkinData.h"
 
 #include <cstdio>
-#include <QFileInfo>
 
 TDM* DM = nullptr;
 QWidget* FormConsulta = nullptr;
@@ -137,16 +137,20 @@ TDM::TDM(QObject* parent)
 bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 {
     Conexao.close();
+    m_openFailureReason.clear();
 
     const QString folder = executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
                                ? executableFolder
                                : executableFolder + QLatin1Char('\\');
-    const IniFile config(localPath(folder + kConfigFile));
-    m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
-    // Not in the original configuration: a slow link may need a longer limit for connecting.
-    Conexao.setConnectTimeout(
-        connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao"))));
-    m_openFailureReason.clear();
+    try {
+        const IniFile config(localPath(folder + kConfigFile));
+        m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+        // Not in the original configuration: a slow link may need a longer limit for connecting.
+        Conexao.setConnectTimeout(
+            connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao"))));
+    } catch (const FileReadError& e) {
+        return openFailed(e.reason());
+    }
 
     skin.setSkinFile(m_dataFolder + QStringLiteral("\\mxskin49.skn"));
     try {
@@ -158,43 +162,37 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 
     const QString name = m_dataFolder + QStringLiteral("\\mxskin99.skn");
     try {
-        // A login file that is there but cannot be read is the cause to name, not what the engine says of
-        // an empty login.
         const QString loginPath = localPath(folder + kLoginFile);
-        const QFileInfo loginInfo(loginPath);
-        const QString unreadable =
-            QStringLiteral("Não foi possível ler o arquivo de login %1").arg(folder + kLoginFile);
-        if (loginInfo.exists() && (!loginInfo.isFile() || !loginInfo.isReadable())) {
-            m_openFailureReason = unreadable;
-            throw DatabaseError(unreadable);
+        const IniFile login(loginPath);
+        const QString password = login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha"));
+        if (!password.isEmpty() && login.readableByOthers()) {
+            qWarning("Aviso: o arquivo de login \"%s\" pode ser lido por outros usuários; deixe-o só para o dono "
+                     "(chmod 600).",
+                     qUtf8Printable(loginPath));
         }
-        try {
-            const IniFile login(loginPath);
-            Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")),
-                             login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha")));
-        } catch (const std::exception&) {
-            m_openFailureReason = unreadable;
-            throw;
-        }
+        Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")), password);
+    } catch (const FileReadError& e) {
+        // The cause to name, not what the engine would say of an empty login.
+        return openFailed(QStringLiteral("Não foi possível ler o arquivo de login. %1").arg(e.reason()));
+    }
+    try {
         Conexao.setDatabaseName(name);
         Conexao.open();
     } catch (const DatabaseError& e) {
-        if (m_openFailureReason.isEmpty()) {
-            m_openFailureReason = ::openFailureReason(e, name, Conexao.connectTimeout());
-        }
+        return openFailed(::openFailureReason(e, name, Conexao.connectTimeout()));
     } catch (const std::exception& e) {
-        if (m_openFailureReason.isEmpty()) {
-            m_openFailureReason = QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
-        }
-    }
-    if (!m_openFailureReason.isEmpty()) {
-        std::fprintf(stderr, "Zelquimo: Erro ao abrir banco de dados: %s\n",
-                     m_openFailureReason.toLocal8Bit().constData());
-        std::fflush(stderr);
-        emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados"));
-        return false;
+        return openFailed(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
     }
     return true;
+}
+
+bool TDM::openFailed(const QString& reason)
+{
+    m_openFailureReason = reason;
+    std::fprintf(stderr, "Zelquimo: Erro ao abrir banco de dados: %s\n", m_openFailureReason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    emit databaseOpenFailed(QStringLiteral("Erro!"), QStringLiteral("Erro ao abrir banco de dados"));
+    return false;
 }
 
 void TDM::qrClassTeraAfterScroll()

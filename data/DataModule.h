@@ -51,6 +51,9 @@ signals:
     void databaseOpenFailed(const QString& caption, const QString& text);
 
 private:
+    /// Keeps the reason, writes it to standard error and asks for the start-up failure box; gives false.
+    bool openFailed(const QString& reason);
+
     QString m_dataFolder;
     QString m_openFailureReason;
 };

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
-#include <QFile>
+#include "BoundedFile.h"
+
 #include <QStringList>
 
 namespace {
@@ -31,15 +32,24 @@ QString unquote(const QString& value)
 
 } // namespace
 
-IniFile::IniFile(const QString& path) : m_path(path) {}
+IniFile::IniFile(const QString& path)
+{
+    if (const auto file = readBoundedFile(path)) {
+        m_text = decode(file->content);
+        m_readableByOthers = file->readableByOthers;
+    }
+}
+
+IniFile IniFile::fromContent(const QByteArray& content)
+{
+    IniFile ini;
+    ini.m_text = decode(content);
+    return ini;
+}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return defaultValue;
-    }
-    const QStringList lines = decode(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = m_text.split(QLatin1Char('\n'));
     bool inSection = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 /// Reads one value from a Windows-style INI file the way the Windows profile API does: section and key
@@ -9,10 +10,21 @@
 class IniFile
 {
 public:
+    /// Reads the file once, through readBoundedFile: a file that exists but is not a small regular file
+    /// throws FileReadError, whose reason names path.
     explicit IniFile(const QString& path);
+
+    /// The same reader over content already in memory.
+    static IniFile fromContent(const QByteArray& content);
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
 
+    /// Whether the file was there and users other than its owner may read it.
+    bool readableByOthers() const { return m_readableByOthers; }
+
 private:
-    QString m_path;
+    IniFile() = default;
+
+    QString m_text;
+    bool m_readableByOthers = false;
 };

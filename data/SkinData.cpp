@@ -1,9 +1,7 @@
 #include "SkinData.h"
 
-#include "Paths.h"
+#include "BoundedFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -94,19 +92,14 @@ void TSkinData::setActive(bool active)
 {
     QString styleSheet;
     if (active) {
-        const QString path = localPath(m_skinFile);
-        if (QFileInfo(path).isFile()) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo de skin \"%1\".")
-                                             .arg(displayPath(m_skinFile))
-                                             .toStdString());
+        // Named as the user wrote the folder; only a small regular file is read.
+        try {
+            if (const auto file = readBoundedFile(displayPath(m_skinFile))) {
+                styleSheet = QString::fromUtf8(file->content);
             }
-            styleSheet = QString::fromUtf8(file.readAll());
-        } else if (QFileInfo::exists(path)) {
-            throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo de skin \"%1\".")
-                                         .arg(displayPath(m_skinFile))
-                                         .toStdString());
+        } catch (const FileReadError& e) {
+            throw std::runtime_error(
+                QStringLiteral("Não foi possível ler o arquivo de skin. %1").arg(e.reason()).toStdString());
         }
     }
     m_active = active;

@@ -73,7 +73,15 @@ EngineSql adaptSqlForEngine(const QString& sql)
             }
             const QString word = sql.mid(i, end - i);
             if (kReservedIdentifiers.contains(word, Qt::CaseInsensitive)) {
+                // A quoted identifier right beside it would merge with it ("a""b" is one name): keep a blank
+                // between them.
+                if (out.text.endsWith(QLatin1Char('"'))) {
+                    out.text += QLatin1Char(' ');
+                }
                 out.text += QLatin1Char('"') + word.toUpper() + QLatin1Char('"');
+                if (end < n && sql[end] == QLatin1Char('"')) {
+                    out.text += QLatin1Char(' ');
+                }
             } else {
                 out.text += word;
             }

@@ -367,7 +367,8 @@ void TestAparencia::skinErrorShowsThePathAsWritten()
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
-    QCOMPARE(message, QStringLiteral("Não foi possível ler o arquivo de skin \"%1\".").arg(shown.arg(data.path())));
+    QCOMPARE(message, QStringLiteral("Não foi possível ler o arquivo de skin. \"%1\" é uma pasta, não um arquivo.")
+                          .arg(shown.arg(data.path())));
     QVERIFY(!skin.active());
 }
 

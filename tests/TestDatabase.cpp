@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace TestDatabase {
 
@@ -43,6 +44,34 @@ QString create(const QString& path, const QString& sql, bool withContract)
     const QString output = QString::fromUtf8(isql.readAll());
     if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || !QFile::exists(path)) {
         return output.isEmpty() ? QStringLiteral("isql failed") : output;
+    }
+    return readOnlyRun() ? setReadOnly(path) : QString();
+}
+
+bool readOnlyRun()
+{
+    const QByteArray value = qgetenv("ZELQUIMO_TEST_READ_ONLY");
+    return !value.isEmpty() && value != "0";
+}
+
+QString setReadOnly(const QString& path, bool readOnly)
+{
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    // The login goes through the environment: a command line is visible to every user.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
+    gfix.setProcessEnvironment(environment);
+    gfix.start(QStringLiteral(GFIX_PATH),
+               {QStringLiteral("-mode"), readOnly ? QStringLiteral("read_only") : QStringLiteral("read_write"), path});
+    if (!gfix.waitForStarted()) {
+        return QStringLiteral("cannot start " GFIX_PATH);
+    }
+    gfix.waitForFinished(-1);
+    const QString output = QString::fromUtf8(gfix.readAll());
+    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+        return output.isEmpty() ? QStringLiteral("gfix failed") : output;
     }
     return QString();
 }

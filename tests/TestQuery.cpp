@@ -536,6 +536,9 @@ void TestQuery::testDatabaseClose()
 
 void TestQuery::testDatabaseCloseRollsBack()
 {
+    if (TestDatabase::readOnlyRun()) {
+        QSKIP("needs a write to roll back; the database is read-only in this run");
+    }
     Session s(m_path, kReadWrite);
     QCOMPARE(countRows(s, "escrita"), 0);
     Query q(s.db, s.transaction);

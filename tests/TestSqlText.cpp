@@ -61,6 +61,9 @@ void TestSqlText::testAdapt_data()
                                     << "Select \"Similar\".x From \"SIMILAR\"" << QStringList();
     QTest::newRow("reserved word in comments") << "Select a /* Similar */ From t -- similar"
                                                << "Select a /* Similar */ From t -- similar" << QStringList();
+    QTest::newRow("reserved word beside quoted identifiers")
+        << "Select \"s\".x From Similar\"s\" Join \"a\"similar"
+        << "Select \"s\".x From \"SIMILAR\" \"s\" Join \"a\" \"SIMILAR\"" << QStringList();
     QTest::newRow("parameter named like the reserved word") << "Where a = :similar"
                                                             << "Where a = ?" << QStringList{"similar"};
 }

@@ -7,7 +7,8 @@
 # Without --products: a few hundred products. With it: N products of the same
 # shape (about 3 presentations each), for load and speed tests.
 # The password for the SYSDBA login comes from ZELQUIMO_DB_PASSWORD
-# (default masterkey). The output is the same on every run.
+# (default masterkey). The output is the same on every run. The database is
+# left in the engine's read-only mode (gfix -mode read_write undoes it).
 set -euo pipefail
 
 usage() {
@@ -53,6 +54,7 @@ skin="$here/mxskin49.skn"
 isql="$(command -v isql-fb || true)"
 [[ -n "$isql" ]] || die "isql-fb not found on PATH (install firebird3.0-utils and firebird3.0-server-core)"
 gfix="$(command -v gfix || true)"
+[[ -n "$gfix" ]] || die "gfix not found on PATH (install firebird3.0-utils)"
 
 sql_quote() { printf "%s" "${1//\'/\'\'}"; }
 
@@ -876,18 +878,22 @@ run_isql() {
     printf "%s" "$out"
 }
 
-# The file is created first so that, where gfix is at hand, the load can run
-# without forced writes (with them it takes about twice as long).
+# gfix takes the login from the client's environment, never from its command
+# line, where any user could read it.
+run_gfix() {
+    ISC_USER=SYSDBA ISC_PASSWORD="$password" "$gfix" "$@" "$tmp"
+}
+
+# The file is created first so that the load can run without forced writes
+# (with them it takes about twice as long).
 create_sql | run_isql >/dev/null
-if [[ -n "$gfix" ]]; then
-    "$gfix" -write async "$tmp" -user SYSDBA -password "$password"
-fi
+run_gfix -write async
 summary="$(load_sql | run_isql)"
 summary="$(printf "%s\n" "$summary" | sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' | grep -v '^$' | tail -n 1)"
 
-if [[ -n "$gfix" ]]; then
-    "$gfix" -write sync "$tmp" -user SYSDBA -password "$password"
-fi
+run_gfix -write sync
+# Shipped read-only: the engine then never rewrites the file, not even its header.
+run_gfix -mode read_only
 mv -f "$tmp" "$final"
 cp -f "$skin" "$outdir/mxskin49.skn"
 trap - EXIT

@@ -1,0 +1,2 @@
+Select 'it''s :x', "a:b" /* :c */ From t -- :d
+Where e = :e and f = :F$g

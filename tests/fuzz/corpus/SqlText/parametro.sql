@@ -1,0 +1,1 @@
+Select * From detalhes_produto(:pCodProduto);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the program and its tests with Clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build
+# folder of its own (build-asan) and runs the whole suite there: leaks reported (only the Firebird
+# client's own allocations are suppressed), every database the tests build in the engine's read-only
+# mode, and each fuzz target for a bounded number of inputs.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+install_packages
+
+ASAN_BUILD=${ZELQUIMO_ASAN_BUILD_DIR:-$ROOT/build-asan}
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+started=$SECONDS
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DBUILD_TESTING=ON -DZELQUIMO_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" "${launcher[@]}"
+cmake --build "$ASAN_BUILD" -j"$(nproc)"
+built=$SECONDS
+
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+export ZELQUIMO_TEST_READ_ONLY=1
+cd "$ASAN_BUILD"
+status=0
+xvfb-run -a -s '-screen 0 1280x1024x24' ctest --output-on-failure -j"$(nproc)" || status=$?
+echo "Sanitizer build: $((built - started)) s; tests: $((SECONDS - built)) s"
+exit $status
