@@ -32,13 +32,14 @@ void RowBuffer::setColumns(const QStringList& names, const std::vector<Kind>& ki
 
 void RowBuffer::clearRows()
 {
+    // Assigning fresh vectors gives their memory back; assigning "{}" would keep it.
     for (Column& column : m_columns) {
-        column.integers = {};
-        column.nulls = {};
-        column.entries = {};
-        column.heads = {};
-        column.pool = {};
-        column.shared = {};
+        column.integers = std::vector<qint64>();
+        column.nulls = std::vector<bool>();
+        column.entries = std::vector<quint32>();
+        column.heads = std::vector<char>();
+        column.pool = std::vector<char>();
+        column.shared = QHash<QByteArray, quint32>();
         column.sharing = true;
         if (column.kind == Kind::Text) {
             column.pool.push_back(0); // entry 0: the empty text, which NULL shares
@@ -55,7 +56,7 @@ void RowBuffer::squeeze()
         column.entries.shrink_to_fit();
         column.heads.shrink_to_fit();
         column.pool.shrink_to_fit();
-        column.shared = {};
+        column.shared = QHash<QByteArray, quint32>();
         column.sharing = false;
     }
 }
@@ -93,7 +94,7 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
     if (c.sharing) {
         c.shared.insert(QByteArray(bytes, length), at);
         if (c.entries.size() >= kSharingTrialRows && size_t(c.shared.size()) > c.entries.size() / 4) {
-            c.shared = {};
+            c.shared = QHash<QByteArray, quint32>();
             c.sharing = false;
         }
     }

@@ -125,6 +125,8 @@ void TestRowBuffer::testGrowthAndNulls()
         }
         rows.clearRows();
         QCOMPARE(rows.rowCount(), 0);
+        // A closed query gives its rows' memory back.
+        QVERIFY2(rows.heapBytes() < 64, qPrintable(QString::number(rows.heapBytes())));
     }
 }
 
