@@ -361,7 +361,7 @@ int main(int argc, char* argv[])
         {
             std::map<QByteArray, std::vector<double>> times;
             const QList<QByteArray> sets = {"UTF8", "WIN1252", "NONE"};
-            for (int r = 0; r < 5; ++r) {
+            for (int r = 0; r < 7; ++r) {
                 for (const QByteArray& set : sets) {
                     BareEngine e(dbPath, set.constData());
                     const qint64 t = now();
@@ -438,7 +438,9 @@ int main(int argc, char* argv[])
             }
         }
         const int total = all.rows;
-        note(QStringLiteral("%1 products, %2 bytes of text in the list").arg(total).arg(all.textBytes));
+        // The raw text is counted as stored, one byte a character, whatever the floor's character set.
+        const qint64 rawText = BareEngine(dbPath, "WIN1252").run(engineText(kAllProducts), {}, -1).textBytes;
+        note(QStringLiteral("%1 products, %2 bytes of text in the list").arg(total).arg(rawText));
 
         Query& produtos = DM->qrProdutos;
         auto* search = child<QLineEdit>(frmProdutos, "LocProduto");
@@ -452,7 +454,7 @@ int main(int argc, char* argv[])
         {
             const QString last = allRows.back().first.trimmed();
             std::vector<double> ours, floor;
-            for (int r = 0; r < std::max(3, rounds / 3); ++r) {
+            for (int r = 0; r < std::max(5, rounds / 2); ++r) {
                 frmProdutos->SpeedButton1Click();
                 search->blockSignals(true);
                 search->clear();
@@ -542,9 +544,10 @@ int main(int argc, char* argv[])
                     buffer.push_back(double(produtos.bufferBytes()));
                 }
             }
-            note(QStringLiteral("malloc's own count of the change: %1 MB").arg(median(heap) / 1e6, 0, 'f', 2));
-            report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, all.textBytes / 1e6, 2.0,
-                   QStringLiteral("raw text bytes (row buffer itself %1 MB)").arg(median(buffer) / 1e6, 0, 'f', 2));
+            report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, rawText / 1e6, 2.0,
+                   QStringLiteral("raw text bytes; resident growth (row buffer %1 MB, malloc %2 MB)")
+                       .arg(median(buffer) / 1e6, 0, 'f', 2)
+                       .arg(median(heap) / 1e6, 0, 'f', 2));
         }
 
         // ---- P3: drill-downs, each from the row with the most products.
