@@ -1,146 +1,781 @@
-// Measures the data paths a user feels on a large database: opening the product list, scrolling to its
-// end, the incremental search, and the details refresh after each product move.
+// Measures what a user waits for on a large database, each figure beside the floor that the engine and
+// the toolkit allow for the same work, measured in the same run with the samples interleaved.
 //
-//   zelquimo-bench <data folder>      (the folder that holds mxskin99.skn)
+//   zelquimo-bench <data folder>      (the folder that holds mxskin99.skn and mxskin49.skn; run it under X)
+//
+// The program re-runs itself for the start-up children: --filho programa|vazio|motor.
 
+#include "BareEngine.h"
+#include "ClassTerapeutica.h"
 #include "DataModule.h"
+#include "DBGrid.h"
+#include "Laboratorios.h"
+#include "Patologias.h"
+#include "Principal.h"
+#include "PrincipioAtivo.h"
+#include "Produtos.h"
+#include "Programa.h"
+#include "Similares.h"
 #include "SkinData.h"
+#include "SqlText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <ctime>
+#include <functional>
+#include <malloc.h>
+#include <QAbstractButton>
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <unistd.h>
 
 namespace {
 
 const QString kAllProducts = QStringLiteral(
     "Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join Laboratorio on "
     "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) Order By Produto.pro_nome");
+const QByteArray kDetails = "Select * From detalhes_produto(?);";
+const QByteArray kPresentations = "Select apr_codigo_dosavia, apr_descricao From Apresentacao\r\nWhere (apr_codigo_pro "
+                                  "= ?) Order By apr_descricao";
+const QByteArray kSubgroups = "Select sat_codigo, sat_nome From subgrupo_acao_terapeutica\r\nWhere (sat_codigo_gat = "
+                              "?) Order BY sat_nome";
 
-QString residentMemory()
+qint64 now()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                return QString::fromLatin1(line.mid(6).trimmed());
-            }
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+double msSince(qint64 start)
+{
+    return (now() - start) / 1e6;
+}
+
+QByteArray engineText(const QString& sql)
+{
+    return adaptSqlForEngine(sql).text.toLatin1();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Figures
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::ceil(p / 100.0 * double(v.size()))) - (p > 0 ? 1 : 0);
+    return v[std::min(i, v.size() - 1)];
+}
+
+double median(const std::vector<double>& v)
+{
+    return percentile(v, 50);
+}
+
+struct Line
+{
+    QString scenario;
+    double ours;
+    double floor;
+    double factor; // the target: ours <= factor * floor
+    QString floorWhat;
+};
+std::vector<Line> lines;
+
+void report(const QString& scenario, double ours, double floor, double factor, const QString& floorWhat)
+{
+    lines.push_back({scenario, ours, floor, factor, floorWhat});
+    const double ratio = floor > 0 ? ours / floor : 0;
+    const QString verdict = ours <= factor * floor
+                                ? QStringLiteral("PASS")
+                                : QStringLiteral("gap %1 (%2 over)")
+                                      .arg(ours - factor * floor, 0, 'f', 2)
+                                      .arg(QStringLiteral("%1%").arg((ratio / factor - 1) * 100, 0, 'f', 0));
+    std::printf("| %-44s | %9.2f | %9.2f | %5.2f | ≤ %.2f | %-22s | %s\n", qPrintable(scenario), ours, floor, ratio,
+                factor, qPrintable(verdict), qPrintable(floorWhat));
+    std::fflush(stdout);
+}
+
+void note(const QString& text)
+{
+    std::printf("  %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting: every sample ends when the window has painted and flushed what changed.
+
+int paints = 0;
+
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+void settle()
+{
+    // Widgets post their update requests; delivering them paints and flushes the backing store.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The toolkit's floor: a bare table view over the same rows.
+
+class BareModel : public QAbstractTableModel
+{
+public:
+    std::vector<std::pair<QString, QString>> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        return i.column() == 0 ? rows[size_t(i.row())].first : rows[size_t(i.row())].second;
+    }
+    void setRows(std::vector<std::pair<QString, QString>> r)
+    {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+};
+
+struct BareWindow
+{
+    QWidget window;
+    QLineEdit* edit;
+    QTableView* view;
+    QTableView* second;
+    BareModel model;
+    BareModel secondModel;
+
+    explicit BareWindow(const QSize& size)
+    {
+        window.setWindowTitle(QStringLiteral("floor"));
+        auto* layout = new QVBoxLayout(&window);
+        edit = new QLineEdit(&window);
+        view = new QTableView(&window);
+        second = new QTableView(&window);
+        layout->addWidget(edit);
+        layout->addWidget(view, 1);
+        layout->addWidget(second, 1);
+        for (QTableView* v : {view, second}) {
+            v->setSelectionBehavior(QAbstractItemView::SelectRows);
+            v->setSelectionMode(QAbstractItemView::SingleSelection);
+            v->verticalHeader()->hide();
+            v->setFont(QFont(QStringLiteral("Tahoma"), 8));
+            v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+        }
+        view->setModel(&model);
+        second->setModel(&secondModel);
+        window.resize(size);
+        window.move(0, 0);
+        window.show();
+    }
+    void columns(int a, int b)
+    {
+        view->setColumnWidth(0, a);
+        view->setColumnWidth(1, b);
+    }
+    void moveTo(int row)
+    {
+        const QModelIndex index = model.index(row, 0);
+        view->setCurrentIndex(index);
+        view->scrollTo(index);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up children: each prints the monotonic time at which it had painted, then ends.
+
+class FirstPaint : public QObject
+{
+public:
+    std::function<bool(QObject*)> wanted;
+    bool done = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (!done && e->type() == QEvent::Paint && wanted(o)) {
+            done = true;
+            // After this paint the backing store is flushed; the queued call runs once it is.
+            QTimer::singleShot(0, [] {
+                std::printf("PINTADO %lld\n", static_cast<long long>(now()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+int child(int argc, char* argv[])
+{
+    const QString kind = QString::fromLatin1(argv[2]);
+    if (kind == QLatin1String("motor")) {
+        BareEngine engine(QByteArray(argv[3]) + "/mxskin99.skn", argv[4]);
+        engine.run(engineText(kAllProducts), {}, 1000);
+        std::printf("PINTADO %lld\n", static_cast<long long>(now()));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    FirstPaint probe;
+    app.installEventFilter(&probe);
+    if (kind == QLatin1String("vazio")) {
+        QMainWindow window;
+        probe.wanted = [&window](QObject* o) { return o == &window; };
+        window.showMaximized();
+        return app.exec();
+    }
+    probe.wanted = [](QObject* o) {
+        auto* view = qobject_cast<QAbstractItemView*>(o->parent());
+        return view && view->objectName() == QLatin1String("DBGrid1") && view->viewport() == o && view->model() &&
+               view->model()->rowCount() > 0;
+    };
+    return runProgram(app, QString::fromLocal8Bit(argv[3]));
+}
+
+double runChild(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 start = now();
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        throw std::runtime_error("a start-up child did not end");
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("PINTADO ")) {
+            return (line.mid(8).toLongLong() - start) / 1e6;
         }
     }
-    return QStringLiteral("?");
+    throw std::runtime_error(("a start-up child reported nothing: " + p.readAllStandardError()).constData());
 }
 
-void report(const char* what, double ms, const QString& extra = QString())
+// ---------------------------------------------------------------------------------------------------------
+
+size_t heapInUse()
 {
-    std::printf("%-48s %10.2f ms  %s\n", what, ms, extra.toUtf8().constData());
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
-void reloadProducts(TDM& dm)
+size_t residentBytes()
 {
-    dm.qrProdutos.close();
-    dm.qrProdutos.clearSql();
-    dm.qrProdutos.addSql(kAllProducts);
-    dm.qrProdutos.prepare();
-    dm.qrProdutos.open();
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return size_t(statm.readAll().split(' ').value(1).toLongLong()) * size_t(sysconf(_SC_PAGESIZE));
 }
 
-void refreshDetails(TDM& dm)
+template <typename T> T* child(QWidget* w, const char* name)
 {
-    const qint32 code = dm.qrProdutos.fieldInt(QStringLiteral("PRO_CODIGO"));
-    dm.qrDetalhesProd.close();
-    dm.qrDetalhesProd.setParamInt(QStringLiteral("pCodProduto"), code);
-    dm.qrDetalhesProd.prepare();
-    dm.qrDetalhesProd.open();
-    dm.qrApresentacao.close();
-    dm.qrApresentacao.setParamInt(QStringLiteral("pCodProduto"), code);
-    dm.qrApresentacao.prepare();
-    dm.qrApresentacao.open();
+    return w->findChild<T*>(QLatin1String(name));
+}
+
+// Closes the information box that the classification window's opener shows.
+void closingBoxes(const std::function<void()>& f)
+{
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+        }
+    });
+    t.start(20);
+    f();
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zelquimo-bench <data folder>\n");
+    if (argc >= 3 && QByteArray(argv[1]) == "--filho") {
+        try {
+            return child(argc, argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zelquimo-bench <data folder> [rounds]\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    try {
-        TDM dm;
-        TSkinData skin;
-        QElapsedTimer timer;
-
-        // The bench writes its own configuration next to itself and reads it back as the program does.
-        QFile ini(QCoreApplication::applicationDirPath() + QStringLiteral("/Zelquimo.INI"));
-        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(ini.fileName()));
-            return 1;
-        }
-        ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8());
-        ini.close();
-        timer.start();
-        if (!dm.DataModuleCreate(skin, QCoreApplication::applicationDirPath())) {
-            std::fprintf(stderr, "cannot open the database in %s\n", qPrintable(folder));
-            return 1;
-        }
-        report("connect", timer.nsecsElapsed() / 1e6);
-
-        timer.restart();
-        reloadProducts(dm);
-        report("open product list (first block)", timer.nsecsElapsed() / 1e6,
-               QStringLiteral("%1 rows buffered").arg(dm.qrProdutos.fetchedRowCount()));
-
-        timer.restart();
-        refreshDetails(dm);
-        report("details of the first product", timer.nsecsElapsed() / 1e6);
-
-        const QStringList keys = {QStringLiteral("A"), QStringLiteral("MA"), QStringLiteral("ZO"),
-                                  QStringLiteral("ZZZZZ")};
-        for (const QString& key : keys) {
-            reloadProducts(dm);
-            timer.restart();
-            const bool found = dm.qrProdutos.locate(QStringLiteral("pro_nome"), key);
-            report(qPrintable(QStringLiteral("locate \"%1\" on a fresh list").arg(key)), timer.nsecsElapsed() / 1e6,
-                   QStringLiteral("%1, row %2, %3 rows buffered")
-                       .arg(found ? "found" : "not found")
-                       .arg(dm.qrProdutos.currentRow())
-                       .arg(dm.qrProdutos.fetchedRowCount()));
-        }
-
-        reloadProducts(dm);
-        timer.restart();
-        dm.qrProdutos.last();
-        report("scroll to the end of the list", timer.nsecsElapsed() / 1e6,
-               QStringLiteral("%1 rows, RSS %2").arg(dm.qrProdutos.fetchedRowCount()).arg(residentMemory()));
-
-        // Typing a name letter by letter: each change scans from the top of the whole buffered list.
-        const QString name = dm.qrProdutos.fieldText(QStringLiteral("PRO_NOME"));
-        timer.restart();
-        int typed = 0;
-        for (int i = 1; i <= qMin<int>(name.size(), 8); ++i, ++typed) {
-            dm.qrProdutos.locate(QStringLiteral("pro_nome"), name.left(i));
-        }
-        report("locate per keystroke, last name, full buffer", timer.nsecsElapsed() / 1e6 / qMax(typed, 1),
-               QStringLiteral("typing \"%1\"").arg(name.left(8)));
-
-        const int moves = 200;
-        const int step = qMax(1, dm.qrProdutos.fetchedRowCount() / moves);
-        timer.restart();
-        for (int i = 0; i < moves; ++i) {
-            dm.qrProdutos.moveTo(i * step);
-            refreshDetails(dm);
-        }
-        report("details refresh per product move", timer.nsecsElapsed() / 1e6 / moves,
-               QStringLiteral("details compiled %1x, presentations %2x")
-                   .arg(dm.qrDetalhesProd.compileCount())
-                   .arg(dm.qrApresentacao.compileCount()));
-        dm.Conexao.close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
+    const QByteArray dbPath = QFile::encodeName(folder + QStringLiteral("/mxskin99.skn"));
+    if (!QFile::exists(folder + QStringLiteral("/mxskin99.skn"))) {
+        std::fprintf(stderr, "no database in %s\n", qPrintable(folder));
         return 1;
     }
-    return 0;
+    // The program's configuration, beside a folder of its own.
+    const QString config =
+        QDir::temp().filePath(QStringLiteral("zelquimo-bench-%1").arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(config);
+    {
+        QFile ini(config + QStringLiteral("/Zelquimo.INI"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8());
+        QFile login(config + QStringLiteral("/ZelquimoLogin.INI"));
+        login.open(QIODevice::WriteOnly);
+        login.write("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=masterkey\r\n");
+    }
+    int result = 0;
+    try {
+        std::printf("| scenario | ours ms | floor ms | ratio | target | verdict | floor\n");
+        std::printf("|---|---|---|---|---|---|---\n");
+
+        // ---- The engine's fastest way to hand over the list: connection character set.
+        const char* charset = "WIN1252";
+        {
+            std::map<QByteArray, std::vector<double>> times;
+            const QList<QByteArray> sets = {"UTF8", "WIN1252", "NONE"};
+            for (int r = 0; r < 7; ++r) {
+                for (const QByteArray& set : sets) {
+                    BareEngine e(dbPath, set.constData());
+                    const qint64 t = now();
+                    e.run(engineText(kAllProducts), {}, -1);
+                    times[set].push_back(msSince(t));
+                }
+            }
+            double best = 1e18;
+            QStringList said;
+            for (const QByteArray& set : sets) {
+                said << QStringLiteral("%1 %2 ms").arg(QString::fromLatin1(set)).arg(median(times[set]), 0, 'f', 1);
+                if (median(times[set]) < best) {
+                    best = median(times[set]);
+                    charset = set == "UTF8" ? "UTF8" : set == "NONE" ? "NONE" : "WIN1252";
+                }
+            }
+            note(QStringLiteral("whole list, bare loop by connection character set (median): %1; floor uses %2")
+                     .arg(said.join(QStringLiteral(", ")), QString::fromLatin1(charset)));
+        }
+
+        // ---- P1: start-up in real processes, interleaved.
+        {
+            std::vector<double> ours, toolkit, engine;
+            runChild({QStringLiteral("--filho"), QStringLiteral("programa"), config}); // warm the page cache
+            for (int r = 0; r < std::max(5, rounds / 2); ++r) {
+                ours.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("programa"), config}));
+                toolkit.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("vazio")}));
+                engine.push_back(runChild(
+                    {QStringLiteral("--filho"), QStringLiteral("motor"), folder, QString::fromLatin1(charset)}));
+            }
+            report(QStringLiteral("P1 start to first painted rows"), median(ours), median(toolkit) + median(engine),
+                   1.25,
+                   QStringLiteral("empty QMainWindow %1 + attach & first 1000 rows %2")
+                       .arg(median(toolkit), 0, 'f', 1)
+                       .arg(median(engine), 0, 'f', 1));
+        }
+
+        // ---- The program's windows, in this process, as the program starts them.
+        PaintCounter counter;
+        app.installEventFilter(&counter);
+        frmPrincipal = new TfrmPrincipal;
+        QObject::connect(&frmPrincipal->Skin, &TSkinData::styleSheetChanged, &app, &QApplication::setStyleSheet);
+        DM = new TDM;
+        if (!DM->DataModuleCreate(frmPrincipal->Skin, config)) {
+            throw std::runtime_error("cannot open the database");
+        }
+        frmPrincipal->showMaximized();
+        settle();
+        if (!frmProdutos) {
+            frmPrincipal->Consul_ProdutosExecute();
+        }
+        settle();
+        BareEngine bare(dbPath, charset);
+        const int details = bare.prepare(kDetails);
+        const int presentations = bare.prepare(kPresentations);
+        const int subgroups = bare.prepare(kSubgroups);
+        auto engineDetails = [&](int code) {
+            bare.execute(details, code, 1);
+            bare.execute(presentations, code, -1);
+        };
+
+        // The whole list as the engine gives it: names, laboratories, codes and raw text bytes.
+        const BareEngine::Result all = bare.run(engineText(kAllProducts), {}, -1, true);
+        std::vector<std::pair<QString, QString>> allRows;
+        {
+            // Laboratory names come from a second pass over the same statement, second text column.
+            const BareEngine::Result labs = bare.run(
+                engineText(QStringLiteral("Select Laboratorio.lab_nome, Produto.pro_nome From Produto Inner Join "
+                                          "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Order "
+                                          "By Produto.pro_nome")),
+                {}, -1, true);
+            for (int i = 0; i < all.rows; ++i) {
+                allRows.emplace_back(all.firstText[i], labs.firstText[i]);
+            }
+        }
+        const int total = all.rows;
+        // The raw text is counted as stored, one byte a character, whatever the floor's character set.
+        const qint64 rawText = BareEngine(dbPath, "WIN1252").run(engineText(kAllProducts), {}, -1).textBytes;
+        note(QStringLiteral("%1 products, %2 bytes of text in the list").arg(total).arg(rawText));
+
+        Query& produtos = DM->qrProdutos;
+        auto* search = child<QLineEdit>(frmProdutos, "LocProduto");
+        auto* grid = child<DBGrid>(frmProdutos, "DBGrid1");
+        BareWindow floorWindow(grid->size() + QSize(0, 60));
+        floorWindow.columns(329, 365);
+        floorWindow.model.setRows(allRows);
+        settle();
+
+        // ---- P2: the first search, which fetches the whole list.
+        {
+            const QString last = allRows.back().first.trimmed();
+            std::vector<double> ours, floor;
+            for (int r = 0; r < std::max(5, rounds / 2); ++r) {
+                frmProdutos->SpeedButton1Click();
+                search->blockSignals(true);
+                search->clear();
+                search->blockSignals(false);
+                settle();
+                qint64 t = now();
+                search->setText(last);
+                settle();
+                ours.push_back(msSince(t));
+                if (produtos.fetchedRowCount() != total) {
+                    throw std::runtime_error("the search did not fetch the whole list");
+                }
+                bare.openAndFetch(engineText(kAllProducts), 1000);
+                t = now();
+                bare.fetchRest();
+                engineDetails(int(all.firstInteger.back()));
+                floor.push_back(msSince(t));
+            }
+            report(QStringLiteral("P2 first search (fetches the whole list)"), median(ours), median(floor), 1.1,
+                   QStringLiteral("rest of the list + details, bare loop"));
+        }
+
+        // ---- P2: later keystrokes over the buffered list, names spread across it typed letter by letter.
+        {
+            std::vector<double> ours, floor, locateAlone;
+            const int names = 20;
+            Query alone(DM->Conexao, DM->Transacao1);
+            alone.setSql({kAllProducts});
+            alone.open();
+            alone.last();
+            for (int n = 0; n < names; ++n) {
+                const QString name = allRows[size_t((2 * n + 1) * total / (2 * names))].first.trimmed().toUpper();
+                search->clear();
+                settle();
+                floorWindow.edit->clear();
+                for (int i = 1; i <= name.size(); ++i) {
+                    const QString key = name.left(i);
+                    const int before = produtos.currentRow();
+                    qint64 t = now();
+                    QTest::keyClicks(search, QString(name[i - 1]));
+                    settle();
+                    ours.push_back(msSince(t));
+                    const int target = produtos.currentRow();
+                    floorWindow.moveTo(before);
+                    settle();
+                    t = now();
+                    QTest::keyClicks(floorWindow.edit, QString(name[i - 1]));
+                    floorWindow.moveTo(target);
+                    settle();
+                    floor.push_back(msSince(t));
+                    t = now();
+                    alone.locate(QStringLiteral("pro_nome"), key);
+                    locateAlone.push_back(msSince(t));
+                }
+            }
+            report(QStringLiteral("P2 later keystroke p50"), percentile(ours, 50), percentile(floor, 50), 1.2,
+                   QStringLiteral("bare line edit + QTableView jump"));
+            report(QStringLiteral("P2 later keystroke p99"), percentile(ours, 99), percentile(floor, 99), 1.2,
+                   QStringLiteral("same"));
+            note(QStringLiteral("keystrokes: %1 samples, max ours %2 ms, max floor %3 ms")
+                     .arg(ours.size())
+                     .arg(percentile(ours, 100), 0, 'f', 2)
+                     .arg(percentile(floor, 100), 0, 'f', 2));
+            report(QStringLiteral("P2 locate alone p99"), percentile(locateAlone, 99), 1.0, 1.0,
+                   QStringLiteral("1 ms (p50 %1, max %2)")
+                       .arg(percentile(locateAlone, 50), 0, 'f', 3)
+                       .arg(percentile(locateAlone, 100), 0, 'f', 3));
+        }
+
+        // ---- P4: memory of the whole list above idle.
+        {
+            // Resident memory with the list closed, then with all of it fetched and shown; the first round
+            // also brings the engine's pages into its cache and is left out.
+            std::vector<double> delta, buffer, heap;
+            for (int r = 0; r < 4; ++r) {
+                produtos.close();
+                settle();
+                malloc_trim(0);
+                const size_t idle = residentBytes();
+                const size_t idleHeap = heapInUse();
+                produtos.open();
+                produtos.last();
+                settle();
+                if (r > 0) {
+                    delta.push_back(double(residentBytes()) - double(idle));
+                    heap.push_back(double(heapInUse()) - double(idleHeap));
+                    buffer.push_back(double(produtos.bufferBytes()));
+                }
+            }
+            report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, rawText / 1e6, 2.0,
+                   QStringLiteral("raw text bytes; resident growth (row buffer %1 MB, malloc %2 MB)")
+                       .arg(median(buffer) / 1e6, 0, 'f', 2)
+                       .arg(median(heap) / 1e6, 0, 'f', 2));
+        }
+
+        // ---- P3: drill-downs, each from the row with the most products.
+        {
+            struct Kind
+            {
+                QString name;
+                std::function<void()> open;
+                std::function<TChildForm*()> window;
+                Query* list;
+                QString codeField;
+                QByteArray most; // the code with the most products
+                const char* grid;
+            };
+            const QList<Kind> kinds = {
+                {QStringLiteral("ingredient"), [] { frmPrincipal->Consul_PrincipioAtivoExecute(); },
+                 [] { return static_cast<TChildForm*>(frmPrincipioAtivo); }, &DM->qrPrincipioAtivo,
+                 QStringLiteral("SAL_CODIGO"),
+                 "select first 1 psa_codigo_sal from produto_sal group by 1 order by count(*) desc",
+                 "grdPrincipioAtivo"},
+                {QStringLiteral("similar drug"), [] { frmPrincipal->Consul_SimilaresExecute(); },
+                 [] { return static_cast<TChildForm*>(frmSimilares); }, &DM->qrSimilares, QStringLiteral("SIM_CODIGO"),
+                 "select first 1 psi_codigo_sim from produto_similar group by 1 order by count(*) desc", "grade"},
+                {QStringLiteral("laboratory"), [] { frmPrincipal->Consul_LaboratoriosExecute(); },
+                 [] { return static_cast<TChildForm*>(frmLaboratorios); }, &DM->qrLaboratorios,
+                 QStringLiteral("LAB_CODIGO"),
+                 "select first 1 pro_codigo_lab from produto group by 1 order by count(*) desc", "grdLaboratorios"},
+                {QStringLiteral("pathology"), [] { frmPrincipal->Consul_PatologiaExecute(); },
+                 [] { return static_cast<TChildForm*>(frmPatologias); }, &DM->qrPatologias,
+                 QStringLiteral("PAT_CODIGO"),
+                 "select first 1 prp_codigo_pat from produto_patologia group by 1 order by count(*) desc",
+                 "grdPatologias"},
+                {QStringLiteral("subgroup"), [] { closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); }); },
+                 [] { return static_cast<TChildForm*>(frmClassTerapeutica); }, &DM->qrSubClassTera,
+                 QStringLiteral("SAT_CODIGO"),
+                 "select first 1 psu_codigo_gat * 100000 + psu_codigo_sat from produto_subgrupo group by "
+                 "psu_codigo_gat, psu_codigo_sat order by count(*) desc",
+                 nullptr},
+            };
+            for (const Kind& kind : kinds) {
+                const int most = int(bare.run(kind.most, {}, 1, true).firstInteger.value(0));
+                kind.open();
+                settle();
+                TChildForm* window = kind.window();
+                if (kind.grid == nullptr) {
+                    // Group first, then its subgroup.
+                    Query& groups = DM->qrClassTera;
+                    for (int r = 0; groups.moveTo(r) && groups.fieldInt(QStringLiteral("GAT_CODIGO")) != most / 100000;
+                         ++r) {
+                    }
+                    for (int r = 0; kind.list->moveTo(r) && kind.list->fieldInt(kind.codeField) != most % 100000; ++r) {
+                    }
+                } else {
+                    for (int r = 0; kind.list->moveTo(r) && kind.list->fieldInt(kind.codeField) != most; ++r) {
+                    }
+                }
+                settle();
+                std::vector<double> ours, floor;
+                int rows = 0;
+                for (int r = 0; r < std::max(3, rounds / 2); ++r) {
+                    window->setStateNormal();
+                    window->showChild();
+                    settle();
+                    qint64 t = now();
+                    if (kind.grid) {
+                        auto* g = child<DBGrid>(window, kind.grid);
+                        g->setFocus();
+                        QTest::keyClick(g, Qt::Key_Return);
+                    } else {
+                        frmClassTerapeutica->GradeDblClick();
+                    }
+                    settle();
+                    ours.push_back(msSince(t));
+                    rows = produtos.fetchedRowCount();
+                    const QByteArray sql = engineText(frmProdutos->SqlProdutos);
+                    t = now();
+                    const BareEngine::Result first = bare.run(sql, {}, 1000, true);
+                    engineDetails(first.firstInteger.isEmpty() ? 0 : int(first.firstInteger.front()));
+                    floor.push_back(msSince(t));
+                }
+                report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours),
+                       median(floor), 1.2, QStringLiteral("bare loop: list's first block + details"));
+                window->closeChild();
+                settle();
+            }
+        }
+
+        // ---- P5: small moves, with the skin and without it.
+        {
+            const QString skinFile = frmPrincipal->Skin.skinFile();
+            auto skin = [&](bool on) {
+                frmPrincipal->Skin.setSkinFile(on ? skinFile : skinFile + QStringLiteral(".nenhum"));
+                frmPrincipal->Skin.setActive(true);
+            };
+            for (bool withSkin : {true, false}) {
+                const QString tag = withSkin ? QStringLiteral("skin") : QStringLiteral("no skin");
+                frmProdutos->SpeedButton1Click();
+                frmProdutos->showChild();
+                skin(withSkin);
+                settle();
+
+                // Down one row with details.
+                std::vector<double> ours, toolkit, engine;
+                grid->setFocus();
+                floorWindow.model.setRows(
+                    std::vector<std::pair<QString, QString>>(allRows.begin(), allRows.begin() + 1000));
+                floorWindow.moveTo(0);
+                for (int i = 0; i < rounds * 2; ++i) {
+                    skin(withSkin);
+                    settle();
+                    qint64 t = now();
+                    QTest::keyClick(grid, Qt::Key_Down);
+                    settle();
+                    ours.push_back(msSince(t));
+                    const int code = produtos.fieldInt(QStringLiteral("PRO_CODIGO"));
+                    if (withSkin) {
+                        skin(false);
+                    }
+                    settle();
+                    t = now();
+                    QTest::keyClick(floorWindow.view, Qt::Key_Down);
+                    settle();
+                    toolkit.push_back(msSince(t));
+                    t = now();
+                    engineDetails(code);
+                    engine.push_back(msSince(t));
+                }
+                report(QStringLiteral("P5 down one row with details (%1)").arg(tag), median(ours),
+                       median(toolkit) + median(engine), 1.2,
+                       QStringLiteral("QTableView %1 + details %2")
+                           .arg(median(toolkit), 0, 'f', 2)
+                           .arg(median(engine), 0, 'f', 2));
+
+                // "Todos os Produtos".
+                ours.clear();
+                toolkit.clear();
+                engine.clear();
+                auto* todos = child<QAbstractButton>(frmProdutos, "SpeedButton1");
+                for (int i = 0; i < rounds; ++i) {
+                    skin(withSkin);
+                    settle();
+                    qint64 t = now();
+                    QTest::mouseClick(todos, Qt::LeftButton);
+                    settle();
+                    ours.push_back(msSince(t));
+                    if (withSkin) {
+                        skin(false);
+                    }
+                    settle();
+                    std::vector<std::pair<QString, QString>> block(allRows.begin(), allRows.begin() + 1000);
+                    t = now();
+                    floorWindow.model.setRows(std::move(block));
+                    floorWindow.moveTo(0);
+                    settle();
+                    toolkit.push_back(msSince(t));
+                    t = now();
+                    const BareEngine::Result first = bare.run(engineText(kAllProducts), {}, 1000, true);
+                    engineDetails(int(first.firstInteger.front()));
+                    engine.push_back(msSince(t));
+                }
+                report(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), median(ours),
+                       median(toolkit) + median(engine), 1.2,
+                       QStringLiteral("QTableView reset %1 + first block & details %2")
+                           .arg(median(toolkit), 0, 'f', 2)
+                           .arg(median(engine), 0, 'f', 2));
+
+                // One group move in the classification window.
+                ours.clear();
+                toolkit.clear();
+                engine.clear();
+                closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); });
+                skin(withSkin);
+                settle();
+                auto* groups = child<DBGrid>(frmClassTerapeutica, "grdLaboratorios");
+                groups->setFocus();
+                const int groupCount = DM->qrClassTera.fetchedRowCount();
+                std::vector<std::pair<QString, QString>> groupRows;
+                for (int g = 0; g < groupCount; ++g) {
+                    groupRows.emplace_back(DM->qrClassTera.text(g, 1), QString());
+                }
+                floorWindow.model.setRows(groupRows);
+                floorWindow.moveTo(0);
+                for (int i = 0; i < rounds * 2; ++i) {
+                    const bool down = (i / (groupCount - 1)) % 2 == 0;
+                    skin(withSkin);
+                    settle();
+                    qint64 t = now();
+                    QTest::keyClick(groups, down ? Qt::Key_Down : Qt::Key_Up);
+                    settle();
+                    ours.push_back(msSince(t));
+                    const int code = DM->qrClassTera.fieldInt(QStringLiteral("GAT_CODIGO"));
+                    if (withSkin) {
+                        skin(false);
+                    }
+                    settle();
+                    const BareEngine::Result subs = bare.execute(subgroups, code, -1, true);
+                    std::vector<std::pair<QString, QString>> subRows;
+                    for (const QString& s : subs.firstText) {
+                        subRows.emplace_back(s, QString());
+                    }
+                    t = now();
+                    QTest::keyClick(floorWindow.view, down ? Qt::Key_Down : Qt::Key_Up);
+                    floorWindow.secondModel.setRows(std::move(subRows));
+                    settle();
+                    toolkit.push_back(msSince(t));
+                    t = now();
+                    bare.execute(subgroups, code, -1);
+                    engine.push_back(msSince(t));
+                }
+                report(QStringLiteral("P5 group move, classification (%1)").arg(tag), median(ours),
+                       median(toolkit) + median(engine), 1.2,
+                       QStringLiteral("two QTableViews %1 + subgroups %2")
+                           .arg(median(toolkit), 0, 'f', 2)
+                           .arg(median(engine), 0, 'f', 2));
+                frmClassTerapeutica->closeChild();
+                settle();
+            }
+            skin(true);
+        }
+        note(QStringLiteral("paint events seen: %1").arg(paints));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        result = 1;
+    }
+    delete DM;
+    DM = nullptr;
+    delete frmPrincipal;
+    frmPrincipal = nullptr;
+    QDir(config).removeRecursively();
+    return result;
 }

@@ -368,7 +368,8 @@ void Database::open()
     try {
         dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        // The names are stored in Windows-1252: delivered as stored, they need no conversion by the engine.
+        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
         if (!m_user.isEmpty()) {
             dpb->insertString(&status, isc_dpb_user_name, m_user.toUtf8().constData());
         }

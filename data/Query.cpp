@@ -4,6 +4,7 @@
 #include "FbApi.h"
 #include "SqlText.h"
 #include "Transaction.h"
+#include "Win1252.h"
 
 #include <ibase.h>
 #include <limits>
@@ -79,7 +80,10 @@ void Query::textChanged()
     close();
     unprepare();
     const EngineSql engine = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n")));
-    m_engineText = engine.text.toUtf8();
+    // The connection speaks Windows-1252; a text it cannot carry fails when it is prepared.
+    const std::optional<QByteArray> encoded = Win1252::encode(engine.text);
+    m_engineText = encoded.value_or(QByteArray());
+    m_engineTextEncoded = encoded.has_value();
     std::vector<Param> params;
     m_paramPositions.clear();
     for (const QString& name : engine.parameterNames) {
@@ -110,6 +114,10 @@ void Query::prepare()
     m_transaction.startIfNeeded();
     if (m_statement) {
         return;
+    }
+    if (!m_engineTextEncoded) {
+        throw DatabaseError(
+            QStringLiteral("%1: o texto da consulta tem caracteres fora do Windows-1252").arg(objectName()));
     }
     if (m_active) {
         close(); // rows kept from a lost connection: the new statement's columns replace them
@@ -153,7 +161,7 @@ void Query::compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds)
         const unsigned count = output->getCount(&status);
         for (unsigned i = 0; i < count; ++i) {
             const unsigned type = output->getType(&status, i) & ~1u;
-            names << QString::fromUtf8(output->getAlias(&status, i));
+            names << Win1252::decode(QByteArray(output->getAlias(&status, i)));
             if (isIntegerType(type, output->getScale(&status, i))) {
                 builder->setType(&status, i, SQL_INT64 + 1);
                 builder->setLength(&status, i, sizeof(ISC_INT64));
@@ -298,12 +306,12 @@ int Query::fetchBlock()
     }
     fb::Status status;
     const auto* base = reinterpret_cast<const unsigned char*>(m_outputBuffer.data());
-    m_rows.reserve(m_rows.rowCount() + kBufferChunks);
     int fetched = 0;
     try {
         while (fetched < kBufferChunks) {
             if (m_cursor->fetchNext(&status, m_outputBuffer.data()) != IStatus::RESULT_OK) {
                 closeCursor();
+                m_rows.squeeze();
                 break;
             }
             for (size_t c = 0; c < m_outputFields.size(); ++c) {
@@ -315,16 +323,16 @@ int Query::fetchBlock()
                                          null ? std::nullopt
                                               : std::optional<qint64>(*reinterpret_cast<const ISC_INT64*>(value)));
                 } else if (null) {
-                    m_rows.appendText(int(c), QString());
+                    m_rows.appendText(int(c), nullptr, 0);
                 } else if (f.type == SQL_VARYING) {
                     const auto length = *reinterpret_cast<const quint16*>(value);
-                    m_rows.appendText(int(c), QString::fromUtf8(reinterpret_cast<const char*>(value) + 2, length));
+                    m_rows.appendText(int(c), reinterpret_cast<const char*>(value) + 2, length);
                 } else {
-                    QByteArray fixed(reinterpret_cast<const char*>(value), int(f.length));
-                    while (fixed.endsWith(' ')) {
-                        fixed.chop(1);
+                    int length = int(f.length);
+                    while (length > 0 && value[length - 1] == ' ') {
+                        --length;
                     }
-                    m_rows.appendText(int(c), QString::fromUtf8(fixed));
+                    m_rows.appendText(int(c), reinterpret_cast<const char*>(value), length);
                 }
             }
             m_rows.endRow();
@@ -455,20 +463,20 @@ bool Query::locate(const QString& field, const QString& key)
         return false;
     }
     const int column = requireField(field);
-    const QString wanted = rightTrimmed(key);
-    if (wanted.isEmpty()) {
+    // An empty key, or one that no stored text can begin with, matches nothing: the current row stays.
+    const std::optional<QByteArray> wanted = RowBuffer::locateKey(rightTrimmed(key));
+    if (!wanted || wanted->isEmpty()) {
         return false;
     }
     // Bound views see one change at the end, not every row the scan passes.
     const int before = m_rows.rowCount();
-    int found = -1;
-    for (int row = 0; found < 0; ++row) {
-        if (row == m_rows.rowCount() && fetchBlock() == 0) {
+    int found = m_rows.findStartingWith(column, *wanted, 0);
+    while (found < 0) {
+        const int scanned = m_rows.rowCount();
+        if (fetchBlock() == 0) {
             break;
         }
-        if (m_rows.textStartsWith(row, column, wanted)) {
-            found = row;
-        }
+        found = m_rows.findStartingWith(column, *wanted, scanned);
     }
     if (m_rows.rowCount() > before) {
         emit rowsFetched(before, m_rows.rowCount() - 1);

@@ -81,6 +81,8 @@ public:
     QString fieldName(int column) const { return m_rows.columnName(column); }
     /// A buffered cell as text, for views.
     QString text(int row, int column) const { return m_rows.text(row, column); }
+    /// Bytes the buffered rows take, for measuring.
+    size_t bufferBytes() const { return m_rows.heapBytes(); }
 
     /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
     /// regard to case. An empty key matches nothing; when nothing matches the current row stays.
@@ -115,6 +117,7 @@ private:
     Transaction& m_transaction;
     QStringList m_sql;
     QByteArray m_engineText; // the text as prepared: positional parameters, reserved words quoted
+    bool m_engineTextEncoded = true;
 
     struct Param
     {

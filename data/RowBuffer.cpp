@@ -1,6 +1,18 @@
 #include "RowBuffer.h"
 
 #include "DatabaseError.h"
+#include "Win1252.h"
+
+#include <cstring>
+
+namespace {
+
+// A column stops looking for repeats once its first rows show that most of its texts differ.
+constexpr size_t kSharingTrialRows = 1024;
+
+constexpr int kLongLength = 0x7F; // lengths from here on take a three-byte header
+
+} // namespace
 
 void RowBuffer::setColumns(const QStringList& names, const std::vector<Kind>& kinds)
 {
@@ -8,29 +20,44 @@ void RowBuffer::setColumns(const QStringList& names, const std::vector<Kind>& ki
     m_index.clear();
     m_rowCount = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        m_columns.push_back(Column{names[i], kinds[size_t(i)], {}, {}});
+        Column column;
+        column.name = names[i];
+        column.kind = kinds[size_t(i)];
+        m_columns.push_back(std::move(column));
         // With duplicate names the first column wins, as a lookup by name finds the first.
         m_index.insert(names[i].toUpper(), m_index.value(names[i].toUpper(), int(i)));
     }
+    clearRows();
 }
 
 void RowBuffer::clearRows()
 {
+    // Assigning fresh vectors gives their memory back; assigning "{}" would keep it.
     for (Column& column : m_columns) {
-        column.integers = {};
-        column.texts = {};
+        column.integers = std::vector<qint64>();
+        column.nulls = std::vector<bool>();
+        column.entries = std::vector<quint32>();
+        column.heads = std::vector<char>();
+        column.pool = std::vector<char>();
+        column.shared = QHash<QByteArray, quint32>();
+        column.sharing = true;
+        if (column.kind == Kind::Text) {
+            column.pool.push_back(0); // entry 0: the empty text, which NULL shares
+        }
     }
     m_rowCount = 0;
 }
 
-void RowBuffer::reserve(int rows)
+void RowBuffer::squeeze()
 {
     for (Column& column : m_columns) {
-        if (column.kind == Kind::Integer) {
-            column.integers.reserve(size_t(rows));
-        } else {
-            column.texts.reserve(size_t(rows));
-        }
+        column.integers.shrink_to_fit();
+        column.nulls.shrink_to_fit();
+        column.entries.shrink_to_fit();
+        column.heads.shrink_to_fit();
+        column.pool.shrink_to_fit();
+        column.shared = QHash<QByteArray, quint32>();
+        column.sharing = false;
     }
 }
 
@@ -39,32 +66,146 @@ int RowBuffer::indexOf(const QString& name) const
     return m_index.value(name.toUpper(), -1);
 }
 
+void RowBuffer::appendInteger(int column, std::optional<qint64> value)
+{
+    Column& c = m_columns[size_t(column)];
+    c.integers.push_back(value.value_or(0));
+    c.nulls.push_back(!value.has_value());
+}
+
+void RowBuffer::appendText(int column, const char* bytes, int length)
+{
+    Column& c = m_columns[size_t(column)];
+    if (length == 0) {
+        c.entries.push_back(0);
+        c.heads.push_back(0);
+        return;
+    }
+    c.heads.push_back(char(Win1252::upper(uchar(bytes[0]))));
+    if (c.sharing) {
+        const auto found = c.shared.constFind(QByteArray::fromRawData(bytes, length));
+        if (found != c.shared.cend()) {
+            c.entries.push_back(found.value());
+            return;
+        }
+    }
+    const quint32 at = addEntry(c, bytes, length);
+    c.entries.push_back(at);
+    if (c.sharing) {
+        c.shared.insert(QByteArray(bytes, length), at);
+        if (c.entries.size() >= kSharingTrialRows && size_t(c.shared.size()) > c.entries.size() / 4) {
+            c.shared = QHash<QByteArray, quint32>();
+            c.sharing = false;
+        }
+    }
+}
+
+quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
+{
+    // The key is stored only where upper-casing changes the text.
+    char upperBytes[256];
+    std::vector<char> longUpper;
+    char* key = upperBytes;
+    if (length > int(sizeof upperBytes)) {
+        longUpper.resize(size_t(length));
+        key = longUpper.data();
+    }
+    bool differs = false;
+    for (int i = 0; i < length; ++i) {
+        key[i] = char(Win1252::upper(uchar(bytes[i])));
+        differs = differs || key[i] != bytes[i];
+    }
+
+    std::vector<char>& pool = column.pool;
+    const size_t at = pool.size();
+    if (at > 0xFFFFFFFFu - 3 - 2 * size_t(length)) {
+        throw DatabaseError(QStringLiteral("Too much text in column %1").arg(column.name));
+    }
+    if (length < kLongLength) {
+        pool.push_back(char((length << 1) | (differs ? 1 : 0)));
+    } else {
+        const char header[4] = {char(0xFF), char(length & 0xFF), char((length >> 8) & 0xFF), char(differs ? 1 : 0)};
+        pool.insert(pool.end(), header, header + 4);
+    }
+    pool.insert(pool.end(), bytes, bytes + length);
+    if (differs) {
+        pool.insert(pool.end(), key, key + length);
+    }
+    return quint32(at);
+}
+
+RowBuffer::Entry RowBuffer::entry(const Column& column, int row) const
+{
+    const char* p = column.pool.data() + column.entries[size_t(row)];
+    const auto first = uchar(p[0]);
+    int length = 0;
+    bool differs = false;
+    if (first != 0xFF) {
+        length = first >> 1;
+        differs = (first & 1) != 0;
+        ++p;
+    } else {
+        length = uchar(p[1]) | (uchar(p[2]) << 8);
+        differs = p[3] != 0;
+        p += 4;
+    }
+    return Entry{p, length, differs ? p + length : p};
+}
+
 QString RowBuffer::text(int row, int column) const
 {
     const Column& c = m_columns[size_t(column)];
     if (c.kind == Kind::Text) {
-        return c.texts[size_t(row)];
+        const Entry e = entry(c, row);
+        return Win1252::decode(e.text, e.length);
     }
-    const std::optional<qint64>& value = c.integers[size_t(row)];
-    return value ? QString::number(*value) : QString();
+    return c.nulls[size_t(row)] ? QString() : QString::number(c.integers[size_t(row)]);
 }
 
-bool RowBuffer::textStartsWith(int row, int column, const QString& key) const
+std::optional<QByteArray> RowBuffer::locateKey(const QString& key)
+{
+    return Win1252::upperKey(key);
+}
+
+bool RowBuffer::textStartsWith(int row, int column, const QByteArray& key) const
 {
     const Column& c = m_columns[size_t(column)];
     if (c.kind == Kind::Text) {
-        return c.texts[size_t(row)].startsWith(key, Qt::CaseInsensitive);
+        const Entry e = entry(c, row);
+        return e.length >= key.size() && std::memcmp(e.key, key.constData(), size_t(key.size())) == 0;
     }
-    return text(row, column).startsWith(key, Qt::CaseInsensitive);
+    return !c.nulls[size_t(row)] && QByteArray::number(c.integers[size_t(row)]).startsWith(key);
+}
+
+int RowBuffer::findStartingWith(int column, const QByteArray& key, int from) const
+{
+    const Column& c = m_columns[size_t(column)];
+    if (c.kind != Kind::Text) {
+        for (int row = from; row < m_rowCount; ++row) {
+            if (textStartsWith(row, column, key)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    // Most rows differ from the key in its first byte: the scan reads one byte a row for them.
+    const char head = key.front();
+    const char* heads = c.heads.data();
+    for (int row = from; row < m_rowCount; ++row) {
+        if (heads[row] == head && textStartsWith(row, column, key)) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 qint64 RowBuffer::integer(int row, int column) const
 {
     const Column& c = m_columns[size_t(column)];
     if (c.kind == Kind::Integer) {
-        return c.integers[size_t(row)].value_or(0);
+        return c.integers[size_t(row)];
     }
-    const QString& value = c.texts[size_t(row)];
+    const QString value = text(row, column);
     if (value.trimmed().isEmpty()) {
         return 0;
     }
@@ -74,4 +215,14 @@ qint64 RowBuffer::integer(int row, int column) const
         throw DatabaseError(QStringLiteral("'%1' não é um valor inteiro válido").arg(value));
     }
     return result;
+}
+
+size_t RowBuffer::heapBytes() const
+{
+    size_t bytes = 0;
+    for (const Column& c : m_columns) {
+        bytes += c.integers.capacity() * sizeof(qint64) + c.nulls.capacity() / 8 +
+                 c.entries.capacity() * sizeof(quint32) + c.heads.capacity() + c.pool.capacity();
+    }
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,11 @@
 
 /// The rows a query has fetched, kept column by column. A column holds integers or texts; a NULL integer
 /// is an empty optional and a NULL text an empty string (the program never tells them apart).
+///
+/// Texts are kept as the Windows-1252 bytes the engine delivers, each with its locate key (the upper-cased
+/// bytes) computed once when the row arrives; the key takes no room of its own when the text is upper case
+/// already. A column whose texts repeat (a laboratory's name on each of its products) stores each distinct
+/// text once. Columns grow geometrically, so filling a long list costs no more per row than a short one.
 class RowBuffer
 {
 public:
@@ -15,36 +21,64 @@ public:
 
     void setColumns(const QStringList& names, const std::vector<Kind>& kinds);
     void clearRows();
-    void reserve(int rows);
+    /// No more rows will come: gives back the room kept for growth.
+    void squeeze();
 
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rowCount; }
     /// The column's index for a name compared without regard to case, or -1.
     int indexOf(const QString& name) const;
-    QString columnName(int column) const { return m_columns[column].name; }
-    Kind kind(int column) const { return m_columns[column].kind; }
+    QString columnName(int column) const { return m_columns[size_t(column)].name; }
+    Kind kind(int column) const { return m_columns[size_t(column)].kind; }
 
     // Appending: one call per column in order, then endRow().
-    void appendInteger(int column, std::optional<qint64> value) { m_columns[column].integers.push_back(value); }
-    void appendText(int column, QString value) { m_columns[column].texts.push_back(std::move(value)); }
+    void appendInteger(int column, std::optional<qint64> value);
+    /// A text as Windows-1252 bytes.
+    void appendText(int column, const char* bytes, int length);
     void endRow() { ++m_rowCount; }
 
     /// The value as text: an integer's decimal digits, a NULL as the empty text.
     QString text(int row, int column) const;
-    /// Whether the value's text begins with key, compared without regard to case. The key must be
-    /// non-empty and end in no blank: then the value's own trailing blanks cannot change the answer.
-    bool textStartsWith(int row, int column, const QString& key) const;
+    /// A key for textStartsWith(): the text upper-cased into the stored form. Nothing when no stored text
+    /// can begin with it (a character outside the code page).
+    static std::optional<QByteArray> locateKey(const QString& key);
+    /// Whether the value's text, upper-cased, begins with key (from locateKey). The key must be non-empty
+    /// and end in no blank: then the value's own trailing blanks cannot change the answer.
+    bool textStartsWith(int row, int column, const QByteArray& key) const;
+    /// The first row from `from` on whose value textStartsWith() the key, or -1.
+    int findStartingWith(int column, const QByteArray& key, int from) const;
     /// The value as an integer; NULL is 0. Text that is not a whole number is an error.
     qint64 integer(int row, int column) const;
+
+    /// Bytes held for the rows (capacity included), for measuring.
+    size_t heapBytes() const;
 
 private:
     struct Column
     {
         QString name;
         Kind kind;
-        std::vector<std::optional<qint64>> integers;
-        std::vector<QString> texts;
+        // Integers
+        std::vector<qint64> integers;
+        std::vector<bool> nulls;
+        // Texts: each row's entry in the pool. An entry is a length byte (0xFF: two more bytes follow, then
+        // a flag), the text, and its upper-cased copy when that differs.
+        std::vector<quint32> entries;
+        std::vector<char> heads; // each row's first key byte (0 when empty), scanned before the entry
+        std::vector<char> pool;
+        QHash<QByteArray, quint32> shared; // distinct texts so far, while the column repeats itself
+        bool sharing = true;
     };
+
+    struct Entry
+    {
+        const char* text;
+        int length;
+        const char* key;
+    };
+    Entry entry(const Column& column, int row) const;
+    quint32 addEntry(Column& column, const char* bytes, int length);
+
     std::vector<Column> m_columns;
     QHash<QString, int> m_index;
     int m_rowCount = 0;

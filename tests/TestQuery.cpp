@@ -27,6 +27,11 @@ INSERT INTO nomes VALUES (7, 'BENZETACIL', 2147483647);
 INSERT INTO nomes VALUES (8, 'AMOXIL', 8);
 
 CREATE TABLE escrita (id INTEGER NOT NULL);
+
+CREATE TABLE textos (codigo INTEGER NOT NULL PRIMARY KEY, texto VARCHAR(100));
+INSERT INTO textos VALUES (1, '€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ');
+INSERT INTO textos VALUES (2, ' ¡¢£¤¥¦§¨©ª«¬­®¯°±²³´µ¶·¸¹º»¼½¾¿');
+INSERT INTO textos VALUES (3, 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ');
 )sql";
 
 const QString kInsertingSelect = QStringLiteral(
@@ -65,6 +70,9 @@ private slots:
     void testQueryWithoutRows();
     void testFieldValues_data();
     void testFieldValues();
+    void testWin1252Texts_data();
+    void testWin1252Texts();
+    void testTextOutsideTheCodePage();
     void testUnknownNames();
     void testEngineError();
     void testMissingDatabase();
@@ -225,6 +233,46 @@ void TestQuery::testFieldValues()
     if (readAsInt) {
         QCOMPARE(q.fieldInt(field), value);
     }
+}
+
+void TestQuery::testWin1252Texts_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0x80-0x9F") << 1 << QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    QTest::newRow("0xA0-0xBF") << 2 << QStringLiteral("\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯°±²³´µ¶·¸¹º»¼½¾¿");
+    QTest::newRow("0xC0-0xFF") << 3
+                               << QStringLiteral("ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ");
+}
+
+void TestQuery::testWin1252Texts()
+{
+    QFETCH(int, codigo);
+    QFETCH(QString, text);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    // A literal in the text travels as exactly as the stored column does.
+    q.setSql({QStringLiteral("select texto, 'ação ÿ €' as literal from textos where codigo = :c")});
+    q.setParamInt("c", codigo);
+    q.open();
+    QCOMPARE(q.fieldText("texto"), text);
+    QCOMPARE(q.fieldText("literal"), QStringLiteral("ação ÿ €"));
+    QVERIFY(q.locate("texto", text.left(3).toLower()));
+}
+
+void TestQuery::testTextOutsideTheCodePage()
+{
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({QStringLiteral("select 'Ω' as t from rdb$database")});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.prepare());
+    QVERIFY(!q.isPrepared());
+    // A text the connection can carry prepares again.
+    q.setSql({QStringLiteral("select 'Ä' as t from rdb$database")});
+    q.open();
+    QCOMPARE(q.fieldText("t"), QStringLiteral("Ä"));
 }
 
 void TestQuery::testUnknownNames()

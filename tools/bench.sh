@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds a large database (100,000 products by default) and runs the benchmark on it.
+# Builds a large database (100,000 products by default) and runs the benchmark on it, under a virtual X
+# server with the xcb platform, as a desktop would run the program.
+#
+#   bash tools/bench.sh [N] [ROUNDS]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build -DBUILD_TESTING=OFF
 data=$BUILD/dados-grande
 products=${1:-100000}
+rounds=${2:-15}
 if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.products" 2>/dev/null)" != "$products" ]; then
     bash "$ROOT/data/sample/build-sample-db.sh" "$data" --products "$products"
     echo "$products" > "$data/.products"
 fi
-"$BUILD/bench/zelquimo-bench" "$data"
-echo
-QT_QPA_PLATFORM=offscreen "$BUILD/bench/zelquimo-bench-janelas" "$data"
+# The embedded engine's lock files of its own, so that no other embedded user of the machine can stall it.
+export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$BUILD/fblock-bench}
+mkdir -p "$FIREBIRD_LOCK"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x800x24' "$BUILD/bench/zelquimo-bench" "$data" "$rounds"

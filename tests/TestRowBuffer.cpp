@@ -1,0 +1,215 @@
+#include "RowBuffer.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray win1252(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        // Only the characters these tests use that lie above Latin-1.
+        switch (c.unicode()) {
+        case 0x20AC:
+            bytes += char(0x80);
+            break;
+        case 0x0160:
+            bytes += char(0x8A);
+            break;
+        case 0x0152:
+            bytes += char(0x8C);
+            break;
+        case 0x017D:
+            bytes += char(0x8E);
+            break;
+        case 0x0161:
+            bytes += char(0x9A);
+            break;
+        case 0x0153:
+            bytes += char(0x9C);
+            break;
+        case 0x017E:
+            bytes += char(0x9E);
+            break;
+        case 0x0178:
+            bytes += char(0x9F);
+            break;
+        case 0x2122:
+            bytes += char(0x99);
+            break;
+        default:
+            bytes += char(c.unicode());
+        }
+    }
+    return bytes;
+}
+
+RowBuffer textColumn()
+{
+    RowBuffer rows;
+    rows.setColumns({QStringLiteral("NOME")}, {RowBuffer::Kind::Text});
+    return rows;
+}
+
+void append(RowBuffer& rows, const QString& text)
+{
+    const QByteArray bytes = win1252(text);
+    rows.appendText(0, bytes.constData(), int(bytes.size()));
+    rows.endRow();
+}
+
+} // namespace
+
+class TestRowBuffer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void testTextsReadBack_data();
+    void testTextsReadBack();
+    void testGrowthAndNulls();
+    void testRepeatedTextsShared();
+    void testLocateKey_data();
+    void testLocateKey();
+};
+
+void TestRowBuffer::testTextsReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plain") << QStringLiteral("AMOXICILINA");
+    QTest::newRow("accented, mixed case") << QStringLiteral("Ácido acetilsalicílico ÇÃÕ çãõ");
+    QTest::newRow("trailing blanks kept") << QStringLiteral("AMOXIL   ");
+    QTest::newRow("above Latin-1") << QStringLiteral("€ Š Œ Ž š œ ž Ÿ ™");
+    QTest::newRow("longest short header") << QString(126, QLatin1Char('a'));
+    QTest::newRow("first long header") << QString(127, QLatin1Char('b'));
+    QTest::newRow("long text") << QString(300, QChar(0xE9));
+}
+
+void TestRowBuffer::testTextsReadBack()
+{
+    QFETCH(QString, text);
+
+    RowBuffer rows = textColumn();
+    append(rows, QStringLiteral("ANTES"));
+    append(rows, text);
+    append(rows, QStringLiteral("depois"));
+
+    QCOMPARE(rows.text(1, 0), text);
+    QCOMPARE(rows.text(0, 0), QStringLiteral("ANTES"));
+    QCOMPARE(rows.text(2, 0), QStringLiteral("depois"));
+    rows.squeeze();
+    QCOMPARE(rows.text(1, 0), text);
+}
+
+void TestRowBuffer::testGrowthAndNulls()
+{
+    RowBuffer rows;
+    rows.setColumns({QStringLiteral("CODIGO"), QStringLiteral("NOME")},
+                    {RowBuffer::Kind::Integer, RowBuffer::Kind::Text});
+    for (int round = 0; round < 2; ++round) {
+        const int count = 25000; // many blocks of the query's size
+        for (int i = 0; i < count; ++i) {
+            rows.appendInteger(0, i % 7 == 0 ? std::nullopt : std::optional<qint64>(qint64(i) * 1000003));
+            const QByteArray name = QByteArray::number(i).rightJustified(6, 'N');
+            rows.appendText(1, name.constData(), i % 11 == 0 ? 0 : int(name.size()));
+            rows.endRow();
+        }
+        QCOMPARE(rows.rowCount(), count);
+        for (int i = 0; i < count; ++i) {
+            const bool null = i % 7 == 0;
+            QCOMPARE(rows.integer(i, 0), null ? 0 : qint64(i) * 1000003);
+            QCOMPARE(rows.text(i, 0), null ? QString() : QString::number(qint64(i) * 1000003));
+            QCOMPARE(rows.text(i, 1), i % 11 == 0 ? QString() : QString::number(i).rightJustified(6, QLatin1Char('N')));
+        }
+        rows.clearRows();
+        QCOMPARE(rows.rowCount(), 0);
+        // A closed query gives its rows' memory back.
+        QVERIFY2(rows.heapBytes() < 64, qPrintable(QString::number(rows.heapBytes())));
+    }
+}
+
+void TestRowBuffer::testRepeatedTextsShared()
+{
+    RowBuffer rows;
+    rows.setColumns({QStringLiteral("LAB"), QStringLiteral("NOME")}, {RowBuffer::Kind::Text, RowBuffer::Kind::Text});
+    const int count = 20000;
+    qint64 textBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        // 240 laboratories, each name 40 bytes, repeated on every row; product names all different.
+        const QByteArray lab = QByteArray("LABORATORIO ") + QByteArray::number(i % 240).rightJustified(28, '0');
+        const QByteArray name = "P" + QByteArray::number(i);
+        rows.appendText(0, lab.constData(), int(lab.size()));
+        rows.appendText(1, name.constData(), int(name.size()));
+        rows.endRow();
+        textBytes += lab.size() + name.size();
+    }
+    rows.squeeze();
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(rows.text(i, 0), QStringLiteral("LABORATORIO ") + QString::number(i % 240).rightJustified(28, '0'));
+        QCOMPARE(rows.text(i, 1), QStringLiteral("P") + QString::number(i));
+    }
+    // Stored once each, the laboratories take a fraction of what their copies would.
+    QVERIFY2(rows.heapBytes() < size_t(textBytes) / 2,
+             qPrintable(QStringLiteral("%1 bytes held for %2 bytes of text").arg(rows.heapBytes()).arg(textBytes)));
+}
+
+void TestRowBuffer::testLocateKey_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("lower-case key") << "BENZETACIL"
+                                    << "benz" << true;
+    QTest::newRow("lower-case name") << "dipirona sódica"
+                                     << "DIPIRONA SÓ" << true;
+    QTest::newRow("accented key, accented name") << "ÁCIDO ACETILSALICÍLICO"
+                                                 << "ác" << true;
+    QTest::newRow("accent is not dropped") << "ÁCIDO"
+                                           << "ACIDO" << false;
+    QTest::newRow("cedilla and tilde") << "ação"
+                                       << "AÇÃ" << true;
+    QTest::newRow("y with diaeresis") << "ÿ"
+                                      << "Ÿ" << true;
+    QTest::newRow("ligature above Latin-1") << "œuvre"
+                                            << "ŒU" << true;
+    QTest::newRow("s with caron") << "šablona"
+                                  << "ŠA" << true;
+    QTest::newRow("micro sign, typed") << "µg"
+                                       << "µG" << true;
+    QTest::newRow("micro sign, upper-cased by the box") << "µg" << QString(QChar(0x039C)) << true;
+    QTest::newRow("sharp s keeps its case") << "straße"
+                                            << "STRAß" << true;
+    QTest::newRow("sharp s is not SS") << "straße"
+                                       << "STRASSE" << false;
+    QTest::newRow("key longer than the name") << "AMOX"
+                                              << "AMOXI" << false;
+    QTest::newRow("key inside the name") << "AMOXICILINA"
+                                         << "CILINA" << false;
+    QTest::newRow("character outside the code page") << "OMEGA"
+                                                     << "Ω" << false;
+}
+
+void TestRowBuffer::testLocateKey()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, key);
+    QFETCH(bool, matches);
+
+    RowBuffer rows = textColumn();
+    append(rows, QStringLiteral("ZZZ"));
+    append(rows, QString());
+    append(rows, stored);
+
+    const std::optional<QByteArray> k = RowBuffer::locateKey(key);
+    const int found = k ? rows.findStartingWith(0, *k, 0) : -1;
+    QCOMPARE(found, matches ? 2 : -1);
+    if (k) {
+        QCOMPARE(rows.textStartsWith(2, 0, *k), matches);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRowBuffer)
+#include "TestRowBuffer.moc"
