@@ -6,8 +6,8 @@
 #include "DefaultErrorHandler.h"
 #include "EndSignals.h"
 #include "Principal.h"
-#include "SingleInstance.h"
 #include "ProgramIcon.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QLocale>

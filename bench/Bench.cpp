@@ -5,6 +5,7 @@
 //
 // The program re-runs itself for the start-up children: --filho programa|vazio|motor.
 
+#include "Aparencia.h"
 #include "BareEngine.h"
 #include "ClassTerapeutica.h"
 #include "DataModule.h"
@@ -403,7 +404,7 @@ int main(int argc, char* argv[])
         PaintCounter counter;
         app.installEventFilter(&counter);
         frmPrincipal = new TfrmPrincipal;
-        QObject::connect(&frmPrincipal->Skin, &TSkinData::styleSheetChanged, &app, &QApplication::setStyleSheet);
+        Aparencia::prepara(app, frmPrincipal->Skin);
         DM = new TDM;
         if (!DM->DataModuleCreate(frmPrincipal->Skin, config)) {
             throw std::runtime_error("cannot open the database");

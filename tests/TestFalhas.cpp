@@ -91,7 +91,8 @@ void TestFalhas::startUpFailureNamesTheCause_data()
                                 << "O arquivo não é um banco de dados ou está danificado: %d/lixo\\mxskin99.skn";
     // Running as root, permissions would not stop the read: a folder in its place cannot be read.
     QTest::newRow("login file unreadable")
-        << "%d/dados" << QByteArray() << true << "Não foi possível ler o arquivo de login. \"%e/ZelquimoLogin.INI\" é uma pasta, não um arquivo.";
+        << "%d/dados" << QByteArray() << true
+        << "Não foi possível ler o arquivo de login. \"%e/ZelquimoLogin.INI\" é uma pasta, não um arquivo.";
 }
 
 void TestFalhas::startUpFailureNamesTheCause()
