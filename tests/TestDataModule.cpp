@@ -111,19 +111,7 @@ Query& queryNamed(TDM& dm, const QString& name)
     qFatal("no query named %s", qPrintable(name));
 }
 
-// Every row of an open query, its fields read by name and joined with '|'.
-QStringList rowsOf(Query& q, const QStringList& fields)
-{
-    QStringList rows;
-    for (int row = 0; q.moveTo(row); ++row) {
-        QStringList values;
-        for (const QString& field : fields) {
-            values << q.fieldText(field);
-        }
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+using TestDatabase::rowsOf;
 
 QStringList fieldNames(const Query& q)
 {

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "Query.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -99,6 +101,19 @@ void writeConfig(const QString& iniFolder, const QString& caminho)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho).toUtf8());
     }
+}
+
+QStringList rowsOf(Query& q, const QStringList& fields)
+{
+    QStringList rows;
+    for (int row = 0; q.moveTo(row); ++row) {
+        QStringList values;
+        for (const QString& field : fields) {
+            values << q.fieldText(field);
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 } // namespace TestDatabase

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Query;
+
 /// Builds a fresh embedded Firebird database for a test: SQL dialect 3, WIN1252 with the Brazilian
 /// collation, the database contract unless told otherwise, then the given SQL (UTF-8, statements ending
 /// in ';'). Each test uses its own file: the embedded engine opens a file for one process at a time.
@@ -25,6 +27,9 @@ QString setReadOnly(const QString& path, bool readOnly = true);
 /// SQL for a table `table (id, nome)` of `count` rows numbered from 1, named prefix + the number padded to
 /// `digits` digits: a long list made on the server in one statement.
 QString numberedRows(const QString& table, int count, const QString& prefix, int digits);
+
+/// Every row of an open query, its fields read by name and joined with '|'.
+QStringList rowsOf(Query& q, const QStringList& fields);
 
 /// A Zelquimo.INI whose "Caminho" is folder, written into iniFolder.
 void writeConfig(const QString& iniFolder, const QString& caminho);

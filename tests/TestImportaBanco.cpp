@@ -27,19 +27,7 @@ const QString kAlfa = QStringLiteral("LABORATÓRIO ALFA LTDA");
 const QString kBeta = QStringLiteral("BETA FARMA S/A");
 const QString kGama = QStringLiteral("GAMA GENÉRICOS LTDA");
 
-// Rows of an open query, the named fields joined with '|'.
-QStringList rowsOf(Query& q, const QStringList& fields)
-{
-    QStringList rows;
-    for (int row = 0; q.moveTo(row); ++row) {
-        QStringList values;
-        for (const QString& field : fields) {
-            values << q.fieldText(field);
-        }
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+using TestDatabase::rowsOf;
 
 void reopen(Query& q, const QString& sql = QString())
 {
