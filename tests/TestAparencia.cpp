@@ -11,8 +11,10 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOption>
@@ -106,6 +108,7 @@ private slots:
     void skinValues();
     void skinErrorShowsThePathAsWritten_data();
     void skinErrorShowsThePathAsWritten();
+    void toolkitTextsInPortuguese();
 
 private:
     QTemporaryDir m_exeDir;
@@ -370,6 +373,20 @@ void TestAparencia::skinErrorShowsThePathAsWritten()
     QCOMPARE(message, QStringLiteral("Não foi possível ler o arquivo de skin. \"%1\" é uma pasta, não um arquivo.")
                           .arg(shown.arg(data.path())));
     QVERIFY(!skin.active());
+}
+
+// What the toolkit itself writes (a search box's context menu) is in Brazilian Portuguese.
+void TestAparencia::toolkitTextsInPortuguese()
+{
+    QLineEdit search;
+    std::unique_ptr<QMenu> menu(search.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        }
+    }
+    QCOMPARE(texts, (QStringList{"Desfazer", "Refazer", "Recortar", "Copiar", "Colar", "Excluir", "Selecionar tudo"}));
 }
 
 QTEST_MAIN(TestAparencia)
