@@ -1,6 +1,7 @@
-// Loaded into a running Zelquimo by the package test. Every half second it writes to the file named in its
-// specification what the program shows: the main window's caption, its folder and engine settings, and for
-// each child window its caption and the rows of its grids; beside it, the main window's icon at 16 pixels.
+// Loaded into a running Zelquimo by the package test (QT_QPA_GENERIC_PLUGINS=zelquimoprobe:FILE). Every
+// half second it writes to FILE what the program shows: the main window's caption, its folder and engine
+// settings, and for each child window its caption and the rows of its grids; beside it, the main window's
+// icon at 16 pixels.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -76,7 +77,7 @@ class ZelquimoProbe : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
 
 public:
-    QObject* create(const QString&, const QString& specification) override { return new Reporter(specification); }
+    QObject* create(const QString&, const QString& reportFile) override { return new Reporter(reportFile); }
 };
 
 #include "ZelquimoProbe.moc"
