@@ -40,7 +40,7 @@ public:
 };
 
 /// The one database connection. Attaching converts the backslashes of the stored name to '/' and asks for
-/// UTF-8 text, so Windows-1252 columns reach the program as Unicode. A name of the form "host:/path" or
+/// Windows-1252 text, the columns' own, which the queries decode themselves. A name of the form "host:/path" or
 /// "host/port:/path" reaches a Firebird server; a plain path opens the file with the embedded engine.
 ///
 /// With a waiter installed, every call into the client library runs on a thread of the connection while
