@@ -3,6 +3,13 @@
 # window manager, and stops both afterwards. Usage: under-x.sh PROGRAM [ARGS...]
 set -euo pipefail
 
+# The sanitizer run checks our own code's memory, not the platform: there the X libraries' own leaks and
+# their strndup of unterminated buffers would only hide what matters, so it asks for Qt's offscreen platform.
+if [ "${ZELQUIMO_TEST_PLATFORM:-}" = offscreen ]; then
+    export QT_QPA_PLATFORM=offscreen
+    exec "$@"
+fi
+
 work=$(mktemp -d)
 xvfb=
 wm=

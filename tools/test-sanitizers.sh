@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with Clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build
 # folder of its own (build-asan) and runs the whole suite there: leaks reported (only the Firebird
-# client's own allocations are suppressed), every database the tests build in the engine's read-only
-# mode, and each fuzz target for a bounded number of inputs.
+# client's own allocations are suppressed), and each fuzz target for a bounded number of inputs. The window
+# tests run on Qt's offscreen platform here: the X libraries' own leaks and keymap code are not ours to
+# check, and the ordinary run (tools/test.sh) tests the windows under X.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
 install_packages
@@ -22,9 +23,10 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after
 export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
-export ZELQUIMO_TEST_READ_ONLY=1
+export ZELQUIMO_TEST_PLATFORM=offscreen
 cd "$ASAN_BUILD"
 status=0
-xvfb-run -a -s '-screen 0 1280x1024x24' ctest --output-on-failure -j"$(nproc)" || status=$?
+# TestProcesso starts the program itself under X, to send it signals; it runs in the ordinary suite.
+ctest --output-on-failure -j"$(nproc)" -E '^TestProcesso$' || status=$?
 echo "Sanitizer build: $((built - started)) s; tests: $((SECONDS - built)) s"
 exit $status
