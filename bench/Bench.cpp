@@ -350,7 +350,7 @@ int main(int argc, char* argv[])
         ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8());
         QFile login(config + QStringLiteral("/ZelquimoLogin.INI"));
         login.open(QIODevice::WriteOnly);
-        login.write("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=masterkey\r\n");
+        login.write("[Conexao]\r\nUsuario=SYSDBA\r\n"); // the embedded engine needs no password
     }
     int result = 0;
     try {
