@@ -2,6 +2,7 @@
 
 #include "ImportError.h"
 #include "ListText.h"
+#include "Win1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -36,7 +37,7 @@ CsvReader::CsvReader(const QString& path)
         m_text = decoder(bytes);
         m_encoding = QStringLiteral("UTF-8");
         if (decoder.hasError()) {
-            m_text = ListText::fromWindows1252(bytes);
+            m_text = Win1252::decode(bytes);
             m_encoding = QStringLiteral("Windows-1252");
         }
     }

@@ -1,13 +1,10 @@
 #include "ListText.h"
 
+#include "Win1252.h"
+
 namespace ListText {
 
 namespace {
-
-// 0x80..0x9F of Windows-1252; 0 marks the undefined bytes.
-const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                            0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool isBlank(QChar c)
 {
@@ -52,40 +49,13 @@ QString fold(const QString& text)
 bool storable(const QString& text)
 {
     for (const QChar c : text) {
+        // Controls, and the C1 range where the code page leaves its five undefined bytes.
         const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F) {
-            return false;
-        }
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            continue;
-        }
-        bool found = false;
-        for (const char16_t h : kHigh) {
-            if (h != 0 && h == u) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
             return false;
         }
     }
-    return true;
-}
-
-QString fromWindows1252(const QByteArray& bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* p = out.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        if (u >= 0x80 && u < 0xA0) {
-            *p++ = QChar(kHigh[u - 0x80] ? kHigh[u - 0x80] : char16_t(0xFFFD));
-        } else {
-            *p++ = QChar(u);
-        }
-    }
-    return out;
+    return Win1252::encode(text).has_value();
 }
 
 } // namespace ListText

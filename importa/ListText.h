@@ -14,7 +14,4 @@ QString fold(const QString& text);
 /// True when every character can be stored in a Windows-1252 column and none is a control character.
 bool storable(const QString& text);
 
-/// Windows-1252 bytes to text; the five bytes that the code page leaves undefined give U+FFFD.
-QString fromWindows1252(const QByteArray& bytes);
-
 } // namespace ListText
