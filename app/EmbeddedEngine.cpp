@@ -1,5 +1,6 @@
 #include "EmbeddedEngine.h"
 
+#include "BoundedFile.h"
 #include "DataModule.h"
 #include "IniFile.h"
 #include "Paths.h"
@@ -27,15 +28,16 @@ QString userLockFolder()
     return folder;
 }
 
-// The database file as the data module forms its name from the configuration.
+// The database file as the data module forms its name from the configuration; empty when the configuration
+// cannot be read (the data module then says why, and the engine opens nothing in shared mode).
 QString configuredDatabase(const QString& executableFolder)
 {
-    const QString folder = executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
-                               ? executableFolder
-                               : executableFolder + QLatin1Char('\\');
-    const QString dataFolder =
-        IniFile(localPath(folder + TDM::kConfigFile)).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
-    return localPath(dataFolder + QStringLiteral("\\mxskin99.skn"));
+    try {
+        const IniFile config(localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile));
+        return localPath(TDM::databaseName(config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"))));
+    } catch (const FileReadError&) {
+        return QString();
+    }
 }
 
 bool nobodyMayWrite(const QString& path)

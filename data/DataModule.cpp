@@ -134,14 +134,24 @@ TDM::TDM(QObject* parent)
     connect(&qrClassTera, &Query::afterScroll, this, &TDM::qrClassTeraAfterScroll);
 }
 
+QString TDM::installationFolder(const QString& executableFolder)
+{
+    return executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
+               ? executableFolder
+               : executableFolder + QLatin1Char('\\');
+}
+
+QString TDM::databaseName(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("\\mxskin99.skn");
+}
+
 bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 {
     Conexao.close();
     m_openFailureReason.clear();
 
-    const QString folder = executableFolder.endsWith(QLatin1Char('\\')) || executableFolder.endsWith(QLatin1Char('/'))
-                               ? executableFolder
-                               : executableFolder + QLatin1Char('\\');
+    const QString folder = installationFolder(executableFolder);
     try {
         const IniFile config(localPath(folder + kConfigFile));
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
@@ -160,7 +170,7 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         emit errorRaised(QString::fromUtf8(e.what()));
     }
 
-    const QString name = m_dataFolder + QStringLiteral("\\mxskin99.skn");
+    const QString name = databaseName(m_dataFolder);
     try {
         const QString loginPath = localPath(folder + kLoginFile);
         const IniFile login(loginPath);

@@ -43,6 +43,10 @@ public:
 
     static const QString kConfigFile;
     static const QString kLoginFile;
+    /// The executable's folder with a trailing separator: the configuration and login files are named from it.
+    static QString installationFolder(const QString& executableFolder);
+    /// The database file in a data folder, named as the program forms it (a backslash before the file name).
+    static QString databaseName(const QString& dataFolder);
 
 signals:
     /// An error that the application's default handler shows; the program goes on.

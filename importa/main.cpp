@@ -2,6 +2,8 @@
 //
 //   zelquimo-importa LISTA [--patologias ARQUIVO] [--saida PASTA]
 
+#include "BoundedFile.h"
+#include "DataModule.h"
 #include "Importer.h"
 #include "ImportError.h"
 #include "IniFile.h"
@@ -66,8 +68,14 @@ int main(int argc, char* argv[])
     if (parser.isSet(output)) {
         options.folder = parser.value(output);
     } else {
-        const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Zelquimo.INI"));
-        const QString caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+        const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath(TDM::kConfigFile);
+        QString caminho;
+        try {
+            caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+        } catch (const FileReadError& e) {
+            printTo(stderr, QStringLiteral("zelquimo-importa: erro: %1\n").arg(e.reason()));
+            return 2;
+        }
         if (caminho.isEmpty()) {
             printTo(stderr, QStringLiteral("zelquimo-importa: erro: nenhuma pasta de dados: %1 não tem [Skins] "
                                            "Caminho; use --saida PASTA\n")

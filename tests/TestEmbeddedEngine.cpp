@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +33,7 @@ private slots:
     void lockFolderIsTheUsers();
     void sharedOpeningOnlyForADatabaseNobodyMayWrite_data();
     void sharedOpeningOnlyForADatabaseNobodyMayWrite();
+    void unreadableConfigurationOpensTheDefaultWay();
 
 private:
     QMap<QByteArray, QByteArray> m_saved;
@@ -177,6 +179,23 @@ void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite()
 
     const QString expected = shared ? exe + QStringLiteral("/firebird") : presetFirebird;
     QCOMPARE(qEnvironmentVariable("FIREBIRD"), expected);
+}
+
+// A configuration that must not be read (here a FIFO, which would block a plain read) is left to the data
+// module to report; the engine keeps its default opening, and nothing is thrown before the program starts.
+void TestEmbeddedEngine::unreadableConfigurationOpensTheDefaultWay()
+{
+    QDir scratch(m_dir->path());
+    QVERIFY(scratch.mkpath(QStringLiteral("exe/firebird")));
+    const QString exe = scratch.filePath(QStringLiteral("exe"));
+    QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    QCOMPARE(::mkfifo(QFile::encodeName(exe + QStringLiteral("/Zelquimo.INI")).constData(), 0600), 0);
+    setOrUnset("FIREBIRD", QString());
+
+    prepareEmbeddedEngine(exe);
+
+    QCOMPARE(qEnvironmentVariable("FIREBIRD"), QString());
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedEngine)
