@@ -119,7 +119,8 @@ quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
     std::vector<char>& pool = column.pool;
     const size_t at = pool.size();
     if (at > 0xFFFFFFFFu - 3 - 2 * size_t(length)) {
-        throw DatabaseError(QStringLiteral("Too much text in column %1").arg(column.name));
+        throw DatabaseError(
+            QStringLiteral("Texto demais na coluna %1: a lista não cabe na memória do programa").arg(column.name));
     }
     if (length < kLongLength) {
         pool.push_back(char((length << 1) | (differs ? 1 : 0)));
