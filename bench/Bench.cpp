@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -62,6 +63,29 @@ qint64 now()
 double msSince(qint64 start)
 {
     return (now() - start) / 1e6;
+}
+
+// Every timed sample runs inside one of these, so that a profiler can collect ours and each floor apart
+// (valgrind --tool=callgrind --toggle-collect='*timeOurs*').
+[[gnu::noipa]] double timeOurs(const std::function<void()>& work)
+{
+    const qint64 start = now();
+    work();
+    return msSince(start);
+}
+
+[[gnu::noipa]] double timeToolkit(const std::function<void()>& work)
+{
+    const qint64 start = now();
+    work();
+    return msSince(start);
+}
+
+[[gnu::noipa]] double timeEngine(const std::function<void()>& work)
+{
+    const qint64 start = now();
+    work();
+    return msSince(start);
 }
 
 QByteArray engineText(const QString& sql)
@@ -96,6 +120,15 @@ struct Line
     QString floorWhat;
 };
 std::vector<Line> lines;
+
+// Which scenarios run: all, or those whose label the pattern given as the third argument matches (labels:
+// "charset", "P1", "P2 first search", "P2 keystrokes", "P4", "P3 <kind>", "P5 skin", "P5 no skin").
+QRegularExpression only;
+
+bool wanted(const QString& label)
+{
+    return only.pattern().isEmpty() || only.match(label).hasMatch();
+}
 
 void report(const QString& scenario, double ours, double floor, double factor, const QString& floorWhat)
 {
@@ -177,7 +210,7 @@ struct BareWindow
     BareModel model;
     BareModel secondModel;
 
-    explicit BareWindow(const QSize& size)
+    BareWindow()
     {
         window.setWindowTitle(QStringLiteral("floor"));
         auto* layout = new QVBoxLayout(&window);
@@ -192,18 +225,28 @@ struct BareWindow
             v->setSelectionMode(QAbstractItemView::SingleSelection);
             v->verticalHeader()->hide();
             v->setFont(QFont(QStringLiteral("Tahoma"), 8));
-            v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
         }
         view->setModel(&model);
         second->setModel(&secondModel);
-        window.resize(size);
         window.move(0, 0);
         window.show();
     }
-    void columns(int a, int b)
+    // The bare views take the size, row height and column widths of the program's grids, so that they show
+    // as many rows and cells; without a second grid the second view is hidden.
+    void imitate(const QTableView* first, const QTableView* other = nullptr)
     {
-        view->setColumnWidth(0, a);
-        view->setColumnWidth(1, b);
+        const std::pair<QTableView*, const QTableView*> pairs[] = {{view, first}, {second, other}};
+        for (const auto& [bare, grid] : pairs) {
+            bare->setVisible(grid != nullptr);
+            if (grid) {
+                bare->setFixedSize(grid->size());
+                bare->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+                for (int c = 0; c < std::min(2, grid->model()->columnCount()); ++c) {
+                    bare->setColumnWidth(c, grid->columnWidth(c));
+                }
+            }
+        }
+        window.adjustSize();
     }
     void moveTo(int row)
     {
@@ -330,11 +373,14 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zelquimo-bench <data folder> [rounds]\n");
+        std::fprintf(stderr, "usage: zelquimo-bench <data folder> [rounds] [scenario pattern]\n");
         return 2;
     }
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
+    if (argc > 3) {
+        only.setPattern(QString::fromLocal8Bit(argv[3]));
+    }
     const QByteArray dbPath = QFile::encodeName(folder + QStringLiteral("/mxskin99.skn"));
     if (!QFile::exists(folder + QStringLiteral("/mxskin99.skn"))) {
         std::fprintf(stderr, "no database in %s\n", qPrintable(folder));
@@ -359,7 +405,7 @@ int main(int argc, char* argv[])
 
         // ---- The engine's fastest way to hand over the list: connection character set.
         const char* charset = "WIN1252";
-        {
+        if (wanted(QStringLiteral("charset"))) {
             std::map<QByteArray, std::vector<double>> times;
             const QList<QByteArray> sets = {"UTF8", "WIN1252", "NONE"};
             for (int r = 0; r < 7; ++r) {
@@ -384,7 +430,7 @@ int main(int argc, char* argv[])
         }
 
         // ---- P1: start-up in real processes, interleaved.
-        {
+        if (wanted(QStringLiteral("P1"))) {
             std::vector<double> ours, toolkit, engine;
             runChild({QStringLiteral("--filho"), QStringLiteral("programa"), config}); // warm the page cache
             for (int r = 0; r < std::max(5, rounds / 2); ++r) {
@@ -446,13 +492,13 @@ int main(int argc, char* argv[])
         Query& produtos = DM->qrProdutos;
         auto* search = child<QLineEdit>(frmProdutos, "LocProduto");
         auto* grid = child<DBGrid>(frmProdutos, "DBGrid1");
-        BareWindow floorWindow(grid->size() + QSize(0, 60));
-        floorWindow.columns(329, 365);
+        BareWindow floorWindow;
         floorWindow.model.setRows(allRows);
+        floorWindow.imitate(grid);
         settle();
 
         // ---- P2: the first search, which fetches the whole list.
-        {
+        if (wanted(QStringLiteral("P2 first search"))) {
             const QString last = allRows.back().first.trimmed();
             std::vector<double> ours, floor;
             for (int r = 0; r < std::max(5, rounds / 2); ++r) {
@@ -461,31 +507,32 @@ int main(int argc, char* argv[])
                 search->clear();
                 search->blockSignals(false);
                 settle();
-                qint64 t = now();
-                search->setText(last);
-                settle();
-                ours.push_back(msSince(t));
+                ours.push_back(timeOurs([&] {
+                    search->setText(last);
+                    settle();
+                }));
                 if (produtos.fetchedRowCount() != total) {
                     throw std::runtime_error("the search did not fetch the whole list");
                 }
                 bare.openAndFetch(engineText(kAllProducts), 1000);
-                t = now();
-                bare.fetchRest();
-                engineDetails(int(all.firstInteger.back()));
-                floor.push_back(msSince(t));
+                floor.push_back(timeEngine([&] {
+                    bare.fetchRest();
+                    engineDetails(int(all.firstInteger.back()));
+                }));
             }
             report(QStringLiteral("P2 first search (fetches the whole list)"), median(ours), median(floor), 1.1,
                    QStringLiteral("rest of the list + details, bare loop"));
         }
 
         // ---- P2: later keystrokes over the buffered list, names spread across it typed letter by letter.
-        {
+        if (wanted(QStringLiteral("P2 keystrokes"))) {
             std::vector<double> ours, floor, locateAlone;
             const int names = 20;
             Query alone(DM->Conexao, DM->Transacao1);
             alone.setSql({kAllProducts});
             alone.open();
             alone.last();
+            produtos.last(); // the keystrokes move over the whole list, already buffered
             for (int n = 0; n < names; ++n) {
                 const QString name = allRows[size_t((2 * n + 1) * total / (2 * names))].first.trimmed().toUpper();
                 search->clear();
@@ -494,19 +541,19 @@ int main(int argc, char* argv[])
                 for (int i = 1; i <= name.size(); ++i) {
                     const QString key = name.left(i);
                     const int before = produtos.currentRow();
-                    qint64 t = now();
-                    QTest::keyClicks(search, QString(name[i - 1]));
-                    settle();
-                    ours.push_back(msSince(t));
+                    ours.push_back(timeOurs([&] {
+                        QTest::keyClicks(search, QString(name[i - 1]));
+                        settle();
+                    }));
                     const int target = produtos.currentRow();
                     floorWindow.moveTo(before);
                     settle();
-                    t = now();
-                    QTest::keyClicks(floorWindow.edit, QString(name[i - 1]));
-                    floorWindow.moveTo(target);
-                    settle();
-                    floor.push_back(msSince(t));
-                    t = now();
+                    floor.push_back(timeToolkit([&] {
+                        QTest::keyClicks(floorWindow.edit, QString(name[i - 1]));
+                        floorWindow.moveTo(target);
+                        settle();
+                    }));
+                    const qint64 t = now();
                     alone.locate(QStringLiteral("pro_nome"), key);
                     locateAlone.push_back(msSince(t));
                 }
@@ -526,7 +573,7 @@ int main(int argc, char* argv[])
         }
 
         // ---- P4: memory of the whole list above idle.
-        {
+        if (wanted(QStringLiteral("P4"))) {
             // Resident memory with the list closed, then with all of it fetched and shown; the first round
             // also brings the engine's pages into its cache and is left out.
             std::vector<double> delta, buffer, heap;
@@ -589,6 +636,9 @@ int main(int argc, char* argv[])
                  nullptr},
             };
             for (const Kind& kind : kinds) {
+                if (!wanted(QStringLiteral("P3 ") + kind.name)) {
+                    continue;
+                }
                 const int most = int(bare.run(kind.most, {}, 1, true).firstInteger.value(0));
                 kind.open();
                 settle();
@@ -612,22 +662,22 @@ int main(int argc, char* argv[])
                     window->setStateNormal();
                     window->showChild();
                     settle();
-                    qint64 t = now();
-                    if (kind.grid) {
-                        auto* g = child<DBGrid>(window, kind.grid);
-                        g->setFocus();
-                        QTest::keyClick(g, Qt::Key_Return);
-                    } else {
-                        frmClassTerapeutica->GradeDblClick();
-                    }
-                    settle();
-                    ours.push_back(msSince(t));
+                    ours.push_back(timeOurs([&] {
+                        if (kind.grid) {
+                            auto* g = child<DBGrid>(window, kind.grid);
+                            g->setFocus();
+                            QTest::keyClick(g, Qt::Key_Return);
+                        } else {
+                            frmClassTerapeutica->GradeDblClick();
+                        }
+                        settle();
+                    }));
                     rows = produtos.fetchedRowCount();
                     const QByteArray sql = engineText(frmProdutos->SqlProdutos);
-                    t = now();
-                    const BareEngine::Result first = bare.run(sql, {}, 1000, true);
-                    engineDetails(first.firstInteger.isEmpty() ? 0 : int(first.firstInteger.front()));
-                    floor.push_back(msSince(t));
+                    floor.push_back(timeEngine([&] {
+                        const BareEngine::Result first = bare.run(sql, {}, 1000, true);
+                        engineDetails(first.firstInteger.isEmpty() ? 0 : int(first.firstInteger.front()));
+                    }));
                 }
                 report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours),
                        median(floor), 1.2, QStringLiteral("bare loop: list's first block + details"));
@@ -645,6 +695,9 @@ int main(int argc, char* argv[])
             };
             for (bool withSkin : {true, false}) {
                 const QString tag = withSkin ? QStringLiteral("skin") : QStringLiteral("no skin");
+                if (!wanted(QStringLiteral("P5 ") + tag)) {
+                    continue;
+                }
                 frmProdutos->SpeedButton1Click();
                 frmProdutos->showChild();
                 skin(withSkin);
@@ -655,26 +708,25 @@ int main(int argc, char* argv[])
                 grid->setFocus();
                 floorWindow.model.setRows(
                     std::vector<std::pair<QString, QString>>(allRows.begin(), allRows.begin() + 1000));
+                floorWindow.imitate(grid);
                 floorWindow.moveTo(0);
                 for (int i = 0; i < rounds * 2; ++i) {
                     skin(withSkin);
                     settle();
-                    qint64 t = now();
-                    QTest::keyClick(grid, Qt::Key_Down);
-                    settle();
-                    ours.push_back(msSince(t));
+                    ours.push_back(timeOurs([&] {
+                        QTest::keyClick(grid, Qt::Key_Down);
+                        settle();
+                    }));
                     const int code = produtos.fieldInt(QStringLiteral("PRO_CODIGO"));
                     if (withSkin) {
                         skin(false);
                     }
                     settle();
-                    t = now();
-                    QTest::keyClick(floorWindow.view, Qt::Key_Down);
-                    settle();
-                    toolkit.push_back(msSince(t));
-                    t = now();
-                    engineDetails(code);
-                    engine.push_back(msSince(t));
+                    toolkit.push_back(timeToolkit([&] {
+                        QTest::keyClick(floorWindow.view, Qt::Key_Down);
+                        settle();
+                    }));
+                    engine.push_back(timeEngine([&] { engineDetails(code); }));
                 }
                 report(QStringLiteral("P5 down one row with details (%1)").arg(tag), median(ours),
                        median(toolkit) + median(engine), 1.2,
@@ -690,24 +742,24 @@ int main(int argc, char* argv[])
                 for (int i = 0; i < rounds; ++i) {
                     skin(withSkin);
                     settle();
-                    qint64 t = now();
-                    QTest::mouseClick(todos, Qt::LeftButton);
-                    settle();
-                    ours.push_back(msSince(t));
+                    ours.push_back(timeOurs([&] {
+                        QTest::mouseClick(todos, Qt::LeftButton);
+                        settle();
+                    }));
                     if (withSkin) {
                         skin(false);
                     }
                     settle();
                     std::vector<std::pair<QString, QString>> block(allRows.begin(), allRows.begin() + 1000);
-                    t = now();
-                    floorWindow.model.setRows(std::move(block));
-                    floorWindow.moveTo(0);
-                    settle();
-                    toolkit.push_back(msSince(t));
-                    t = now();
-                    const BareEngine::Result first = bare.run(engineText(kAllProducts), {}, 1000, true);
-                    engineDetails(int(first.firstInteger.front()));
-                    engine.push_back(msSince(t));
+                    toolkit.push_back(timeToolkit([&] {
+                        floorWindow.model.setRows(std::move(block));
+                        floorWindow.moveTo(0);
+                        settle();
+                    }));
+                    engine.push_back(timeEngine([&] {
+                        const BareEngine::Result first = bare.run(engineText(kAllProducts), {}, 1000, true);
+                        engineDetails(int(first.firstInteger.front()));
+                    }));
                 }
                 report(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), median(ours),
                        median(toolkit) + median(engine), 1.2,
@@ -730,15 +782,16 @@ int main(int argc, char* argv[])
                     groupRows.emplace_back(DM->qrClassTera.text(g, 1), QString());
                 }
                 floorWindow.model.setRows(groupRows);
+                floorWindow.imitate(groups, child<DBGrid>(frmClassTerapeutica, "Grade"));
                 floorWindow.moveTo(0);
                 for (int i = 0; i < rounds * 2; ++i) {
                     const bool down = (i / (groupCount - 1)) % 2 == 0;
                     skin(withSkin);
                     settle();
-                    qint64 t = now();
-                    QTest::keyClick(groups, down ? Qt::Key_Down : Qt::Key_Up);
-                    settle();
-                    ours.push_back(msSince(t));
+                    ours.push_back(timeOurs([&] {
+                        QTest::keyClick(groups, down ? Qt::Key_Down : Qt::Key_Up);
+                        settle();
+                    }));
                     const int code = DM->qrClassTera.fieldInt(QStringLiteral("GAT_CODIGO"));
                     if (withSkin) {
                         skin(false);
@@ -749,14 +802,12 @@ int main(int argc, char* argv[])
                     for (const QString& s : subs.firstText) {
                         subRows.emplace_back(s, QString());
                     }
-                    t = now();
-                    QTest::keyClick(floorWindow.view, down ? Qt::Key_Down : Qt::Key_Up);
-                    floorWindow.secondModel.setRows(std::move(subRows));
-                    settle();
-                    toolkit.push_back(msSince(t));
-                    t = now();
-                    bare.execute(subgroups, code, -1);
-                    engine.push_back(msSince(t));
+                    toolkit.push_back(timeToolkit([&] {
+                        QTest::keyClick(floorWindow.view, down ? Qt::Key_Down : Qt::Key_Up);
+                        floorWindow.secondModel.setRows(std::move(subRows));
+                        settle();
+                    }));
+                    engine.push_back(timeEngine([&] { bare.execute(subgroups, code, -1); }));
                 }
                 report(QStringLiteral("P5 group move, classification (%1)").arg(tag), median(ours),
                        median(toolkit) + median(engine), 1.2,

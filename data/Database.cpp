@@ -112,13 +112,17 @@ public:
 private:
     void refill()
     {
-        m_block.assign(size_t(m_blockRows) * m_stride, 0);
         m_count = 0;
         m_next = 0;
         try {
             m_database.run([this] {
                 fb::Status status;
                 while (m_count < size_t(m_blockRows)) {
+                    // The block grows with the rows that come: a one-row statement with wide columns must
+                    // not clear a thousand rows' worth of memory on every open.
+                    if (m_block.size() < (m_count + 1) * m_stride) {
+                        m_block.resize((m_count + 1) * m_stride);
+                    }
                     if (m_cursor->fetchNext(&status, m_block.data() + m_count * m_stride) != IStatus::RESULT_OK) {
                         m_eof = true;
                         break;
