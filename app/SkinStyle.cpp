@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTableView>
+#include <QTextLayout>
 
 namespace {
 
@@ -37,6 +38,18 @@ void setAllGroups(QPalette& palette, QPalette::ColorRole role, const QColor& col
         palette.setColor(QPalette::All, role, color);
     }
 }
+
+// A grid cell of one plain line of text, left to right, cut at the right: all the program's grids have.
+bool plainCell(const QStyleOptionViewItem& item)
+{
+    using F = QStyleOptionViewItem::ViewItemFeature;
+    return !(item.features & (F::WrapText | F::HasCheckIndicator | F::HasDecoration)) &&
+           !(item.state & QStyle::State_Editing) && item.direction == Qt::LeftToRight &&
+           item.textElideMode == Qt::ElideRight && !item.text.isEmpty() && !item.text.contains(QLatin1Char('\n'));
+}
+
+// Laid-out cell texts kept at most; the grids show a few dozen cells at a time.
+constexpr qsizetype kKeptCellTexts = 1024;
 
 } // namespace
 
@@ -212,6 +225,27 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
                 setAllGroups(skinned.palette, QPalette::Highlight, m_tableSelection);
                 setAllGroups(skinned.palette, QPalette::HighlightedText, m_tableSelectionText);
                 setAllGroups(skinned.palette, QPalette::AlternateBase, m_tableAlternate);
+                if (m_keptCellTexts && plainCell(skinned)) {
+                    // The platform's style draws the cell's background; the text comes from its kept layout;
+                    // the focus frame goes over both, as the platform's style draws it.
+                    QStyleOptionViewItem background(skinned);
+                    background.text.clear();
+                    background.state &= ~State_HasFocus;
+                    QProxyStyle::drawControl(element, &background, painter, widget);
+                    drawCellText(painter, skinned, widget);
+                    if (skinned.state & State_HasFocus) {
+                        QStyleOptionFocusRect focus;
+                        focus.QStyleOption::operator=(skinned);
+                        focus.rect = proxy()->subElementRect(SE_ItemViewItemFocusRect, &skinned, widget);
+                        focus.state |= State_KeyboardFocusChange | State_Item;
+                        const QPalette::ColorGroup group =
+                            skinned.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
+                        focus.backgroundColor = skinned.palette.color(
+                            group, skinned.state & State_Selected ? QPalette::Highlight : QPalette::Window);
+                        proxy()->drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+                    }
+                    return;
+                }
                 QProxyStyle::drawControl(element, &skinned, painter, widget);
                 return;
             }
@@ -276,6 +310,62 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
         break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void TSkinStyle::setKeptCellTexts(bool kept)
+{
+    m_keptCellTexts = kept;
+    m_cellTexts.clear();
+}
+
+void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const
+{
+    const QString& text = item.text;
+    // Laid out and placed as the platform's style does it, once per text, width and font.
+    const int margin = proxy()->pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+    // The text's room does not depend on the text; asked without it, the style does not lay it out.
+    QStyleOptionViewItem textless(item);
+    textless.text.clear();
+    const QRect area = proxy()->subElementRect(SE_ItemViewItemText, &textless, widget).adjusted(margin, 0, -margin, 0);
+    const QString key = text + QChar(0) + QString::number(area.width()) + QChar(0) + item.font.key();
+    auto kept = m_cellTexts.constFind(key);
+    if (kept == m_cellTexts.constEnd()) {
+        if (m_cellTexts.size() >= kKeptCellTexts) {
+            m_cellTexts.clear();
+        }
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(item.direction);
+        option.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+        auto layOut = [&](const QString& line) {
+            auto layout = std::make_shared<QTextLayout>(line, item.font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
+                l.setLineWidth(area.width());
+            }
+            layout->endLayout();
+            return layout;
+        };
+        KeptText laidOut;
+        laidOut.layout = layOut(text);
+        laidOut.size = laidOut.layout->boundingRect().size().toSize();
+        if (laidOut.layout->lineCount() > 0 && laidOut.layout->lineAt(0).naturalTextWidth() > area.width()) {
+            laidOut.layout = layOut(QFontMetrics(item.font).elidedText(text, Qt::ElideRight, area.width()));
+        }
+        kept = m_cellTexts.insert(key, laidOut);
+    }
+    QPalette::ColorGroup group = item.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(item.state & State_Active)) {
+        group = QPalette::Inactive;
+    }
+    const QRect placed =
+        QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment & Qt::AlignVertical_Mask, kept->size, area);
+    painter->save();
+    painter->setPen(
+        item.palette.color(group, item.state & State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    kept->layout->draw(painter, QPointF(area.x(), placed.top()));
+    painter->restore();
 }
 
 QRect TSkinStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const

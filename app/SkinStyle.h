@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <QColor>
+#include <QHash>
 #include <QMargins>
 #include <QProxyStyle>
+#include <QStyleOptionViewItem>
 
+class QTextLayout;
 class TSkinData;
 
 /// The program's style. Draws the controls that the skin styles (edit boxes, buttons and speed buttons, grids and their
@@ -54,8 +58,14 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
+    /// Whether grid cells draw their one line of text from laid-out texts kept for reuse (the default)
+    /// instead of laying each text out on every paint as the platform's style does; both draw the same pixels.
+    void setKeptCellTexts(bool kept);
+    qsizetype keptCellTextCount() const { return m_cellTexts.size(); }
+
 private:
     static void paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground = true);
+    void drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const;
 
     Box m_lineEdit, m_lineEditFocus;
     Box m_pushButton, m_pushButtonHover, m_pushButtonPressed;
@@ -64,4 +74,11 @@ private:
     Box m_menuBar, m_menuBarItemSelected, m_menu, m_menuItemSelected;
     QColor m_menuBarItemSelectedText, m_menuItemSelectedText;
     QColor m_tableAlternate, m_tableGrid, m_tableSelection, m_tableSelectionText;
+    bool m_keptCellTexts = true;
+    struct KeptText
+    {
+        std::shared_ptr<QTextLayout> layout;
+        QSize size; // of the whole text, which places it in the cell
+    };
+    mutable QHash<QString, KeptText> m_cellTexts;
 };

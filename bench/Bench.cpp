@@ -35,7 +35,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QRegularExpression>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -203,6 +205,8 @@ public:
 
 struct BareWindow
 {
+    // The toolkit's own look: the platform style under the program's, without the program's drawing.
+    std::unique_ptr<QStyle> style;
     QWidget window;
     QLineEdit* edit;
     QTableView* view;
@@ -228,6 +232,13 @@ struct BareWindow
         }
         view->setModel(&model);
         second->setModel(&secondModel);
+        const auto* programStyle = qobject_cast<const QProxyStyle*>(QApplication::style());
+        style.reset(
+            QStyleFactory::create(programStyle ? programStyle->baseStyle()->name() : QApplication::style()->name()));
+        window.setStyle(style.get());
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            w->setStyle(style.get());
+        }
         window.move(0, 0);
         window.show();
     }

@@ -4,6 +4,7 @@
 #include "MessageBoxWatcher.h"
 #include "Principal.h"
 #include "Produtos.h"
+#include "SkinStyle.h"
 #include "TestApp.h"
 #include "TestDatabase.h"
 
@@ -109,6 +110,7 @@ private slots:
     void skinErrorShowsThePathAsWritten_data();
     void skinErrorShowsThePathAsWritten();
     void toolkitTextsInPortuguese();
+    void gridCellsDrawnAlike();
 
 private:
     QTemporaryDir m_exeDir;
@@ -387,6 +389,35 @@ void TestAparencia::toolkitTextsInPortuguese()
         }
     }
     QCOMPARE(texts, (QStringList{"Desfazer", "Refazer", "Recortar", "Copiar", "Colar", "Excluir", "Selecionar tudo"}));
+}
+
+// Cells drawn from kept text layouts look exactly as the platform's style draws them: selected and plain rows,
+// the focus frame, names cut with an ellipsis, both grids of the products window.
+void TestAparencia::gridCellsDrawnAlike()
+{
+    auto* style = qobject_cast<TSkinStyle*>(QApplication::style());
+    QVERIFY(style);
+    QWidget* produtos = abre(QStringLiteral("frmProdutos"));
+    QVERIFY(produtos);
+    auto* grid = produtos->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* presentations = produtos->findChild<QTableView*>(QStringLiteral("DBGrid2"));
+    QVERIFY(grid && presentations && grid->model()->rowCount() > 3 && presentations->model()->rowCount() > 0);
+    grid->setFocus(Qt::TabFocusReason); // the current cell gets its focus frame
+    const int width = grid->columnWidth(0);
+    for (const int columnWidth : {width, 70}) {
+        grid->setColumnWidth(0, columnWidth);
+        auto draw = [&](bool kept) {
+            style->setKeptCellTexts(kept);
+            return std::make_pair(grid->viewport()->grab().toImage(), presentations->viewport()->grab().toImage());
+        };
+        const auto eachTime = draw(false);
+        QCOMPARE(style->keptCellTextCount(), 0);
+        const auto kept = draw(true);
+        QVERIFY(style->keptCellTextCount() > 0);
+        QCOMPARE(kept.first, eachTime.first);
+        QCOMPARE(kept.second, eachTime.second);
+    }
+    grid->setColumnWidth(0, width);
 }
 
 QTEST_MAIN(TestAparencia)
