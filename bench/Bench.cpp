@@ -5,6 +5,7 @@
 //
 // The program re-runs itself for the start-up children: --filho programa|vazio|motor.
 
+#include "Aguarde.h"
 #include "Aparencia.h"
 #include "BareEngine.h"
 #include "ClassTerapeutica.h"
@@ -21,6 +22,7 @@
 #include "SqlText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -67,27 +69,83 @@ double msSince(qint64 start)
     return (now() - start) / 1e6;
 }
 
+qint64 cpuNow(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The X server's CPU time in ns (its schedstat), or -1 when it cannot be found: the process named Xvfb or
+// Xorg whose command line names this display.
+qint64 xServerCpu()
+{
+    static QString stat = [] {
+        const QByteArray display = qgetenv("DISPLAY");
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!display.isEmpty() && cmdline.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> args = cmdline.readAll().split('\0');
+                if ((args.value(0).endsWith("Xvfb") || args.value(0).endsWith("Xorg")) && args.contains(display)) {
+                    return QStringLiteral("/proc/%1/schedstat").arg(pid);
+                }
+            }
+        }
+        return QString();
+    }();
+    QFile file(stat);
+    if (stat.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return file.readAll().split(' ').value(0).toLongLong();
+}
+
+// Where a side's samples spent their time: wall clock, CPU of this process (all its threads: the program, the
+// engine, the client library) and CPU of the X server, summed over the samples since the last reset.
+struct Spent
+{
+    double wall = 0, process = 0, xServer = 0;
+    int samples = 0;
+};
+enum Side { Ours, Toolkit, Engine };
+Spent spent[3];
+
+double timed(Side side, const std::function<void()>& work)
+{
+    const qint64 x = xServerCpu();
+    const qint64 cpu = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 start = now();
+    work();
+    const double wall = msSince(start);
+    Spent& s = spent[side];
+    s.wall += wall;
+    s.process += (cpuNow(CLOCK_PROCESS_CPUTIME_ID) - cpu) / 1e6;
+    s.xServer += x < 0 ? 0 : (xServerCpu() - x) / 1e6;
+    ++s.samples;
+    return wall;
+}
+
 // Every timed sample runs inside one of these, so that a profiler can collect ours and each floor apart
 // (valgrind --tool=callgrind --toggle-collect='*timeOurs*').
 [[gnu::noipa]] double timeOurs(const std::function<void()>& work)
 {
-    const qint64 start = now();
-    work();
-    return msSince(start);
+    const double wall = timed(Ours, work);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
+    return wall;
 }
 
 [[gnu::noipa]] double timeToolkit(const std::function<void()>& work)
 {
-    const qint64 start = now();
-    work();
-    return msSince(start);
+    const double wall = timed(Toolkit, work);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
+    return wall;
 }
 
 [[gnu::noipa]] double timeEngine(const std::function<void()>& work)
 {
-    const qint64 start = now();
-    work();
-    return msSince(start);
+    const double wall = timed(Engine, work);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
+    return wall;
 }
 
 QByteArray engineText(const QString& sql)
@@ -132,9 +190,26 @@ bool wanted(const QString& label)
     return only.pattern().isEmpty() || only.match(label).hasMatch();
 }
 
+void note(const QString& text);
+
 void report(const QString& scenario, double ours, double floor, double factor, const QString& floorWhat)
 {
     lines.push_back({scenario, ours, floor, factor, floorWhat});
+    // The mean sample of each side, split into what this process and the X server ran; the rest of the
+    // wall clock is waiting (for the disk, or for a thread or process that another program held off the CPU).
+    QStringList split;
+    const char* const names[] = {"ours", "toolkit floor", "engine floor"};
+    for (int side = Ours; side <= Engine; ++side) {
+        const Spent& s = spent[side];
+        if (s.samples > 0) {
+            split << QStringLiteral("%1 %2 = process CPU %3 + X server CPU %4")
+                         .arg(QLatin1String(names[side]))
+                         .arg(s.wall / s.samples, 0, 'f', 2)
+                         .arg(s.process / s.samples, 0, 'f', 2)
+                         .arg(s.xServer / s.samples, 0, 'f', 2);
+        }
+        spent[side] = Spent();
+    }
     const double ratio = floor > 0 ? ours / floor : 0;
     const QString verdict = ours <= factor * floor
                                 ? QStringLiteral("PASS")
@@ -144,6 +219,9 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     std::printf("| %-44s | %9.2f | %9.2f | %5.2f | ≤ %.2f | %-22s | %s\n", qPrintable(scenario), ours, floor, ratio,
                 factor, qPrintable(verdict), qPrintable(floorWhat));
     std::fflush(stdout);
+    if (!split.isEmpty()) {
+        note(QStringLiteral("mean ms: ") + split.join(QStringLiteral("; ")));
+    }
 }
 
 void note(const QString& text)
@@ -410,6 +488,7 @@ int main(int argc, char* argv[])
         login.write("[Conexao]\r\nUsuario=SYSDBA\r\n"); // the embedded engine needs no password
     }
     int result = 0;
+    AguardeWaiter waiter; // outlives DM, whose connection waits through it
     try {
         std::printf("| scenario | ours ms | floor ms | ratio | target | verdict | floor\n");
         std::printf("|---|---|---|---|---|---|---\n");
@@ -463,6 +542,8 @@ int main(int argc, char* argv[])
         frmPrincipal = new TfrmPrincipal;
         Aparencia::prepara(app, frmPrincipal->Skin);
         DM = new TDM;
+        // As the program does: every client call runs on the connection's thread while the window waits.
+        DM->Conexao.setWaiter(&waiter);
         if (!DM->DataModuleCreate(frmPrincipal->Skin, config)) {
             throw std::runtime_error("cannot open the database");
         }
