@@ -136,6 +136,22 @@ void Query::prepare()
     }
 }
 
+QString Query::plan()
+{
+    prepare();
+    QString text;
+    try {
+        m_database.run([&] {
+            fb::Status status;
+            const char* plan = m_statement->getPlan(&status, false);
+            text = QString::fromLatin1(plan ? plan : "").trimmed();
+        });
+    } catch (const FbException& e) {
+        throw fb::toDatabaseError(e.getStatus());
+    }
+    return text;
+}
+
 void Query::compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds)
 {
     fb::Status status;

@@ -46,6 +46,8 @@ public:
     bool isPrepared() const { return m_statement != nullptr; }
     /// How many times the text was compiled on the server.
     quint64 compileCount() const { return m_compileCount; }
+    /// The engine's plan for the compiled text ("PLAN ..."), compiling it first if needed.
+    QString plan();
 
     /// Runs the text with the current parameter values; does nothing when open.
     void open();

@@ -1,10 +1,20 @@
 #include "SqlText.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Words the system uses as plain identifiers that Firebird reserves. The tables are created under the
 // quoted upper-case name, so quoting the word in a text finds them.
 const QStringList kReservedIdentifiers = {QStringLiteral("SIMILAR")};
+
+// The join of a product to its laboratory. Compared with an expression, the product's column stays out of the
+// join's choice of index: with an index on it, the engine would otherwise read the laboratories first and
+// sort the whole product list instead of walking the index on the names; a filter on the column still finds
+// the laboratory's products through it. Adding zero to a code changes no result.
+const QRegularExpression
+    kLaboratoryJoin(QStringLiteral(R"(Laboratorio\s*\.\s*lab_codigo\s*=\s*Produto\s*\.\s*pro_codigo_lab(?![\w$]))"),
+                    QRegularExpression::CaseInsensitiveOption);
 
 bool isIdentStart(QChar c)
 {
@@ -72,6 +82,13 @@ EngineSql adaptSqlForEngine(const QString& sql)
                 ++end;
             }
             const QString word = sql.mid(i, end - i);
+            const QRegularExpressionMatch join = kLaboratoryJoin.match(sql, i, QRegularExpression::NormalMatch,
+                                                                       QRegularExpression::AnchorAtOffsetMatchOption);
+            if (join.hasMatch()) {
+                out.text += join.captured() + QLatin1String(" + 0");
+                i = join.capturedEnd();
+                continue;
+            }
             if (kReservedIdentifiers.contains(word, Qt::CaseInsensitive)) {
                 // A quoted identifier right beside it would merge with it ("a""b" is one name): keep a blank
                 // between them.

@@ -78,6 +78,8 @@ private slots:
     void testMissingDatabase();
 
     void testCompiledOnce();
+    void testProductListPlans_data();
+    void testProductListPlans();
     void testFetchInBlocks();
     void testMoveBeyondTheEnd();
     void testExactlyOneBlock();
@@ -379,6 +381,57 @@ void TestQuery::testCompiledOnce()
     QCOMPARE(q.compileCount(), quint64(3));
     QCOMPARE(q.fieldInt("codigo"), 5);
     QCOMPARE(q.fetchedRowCount(), 1);
+}
+
+void TestQuery::testProductListPlans_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("wanted");
+
+    const QString head = QStringLiteral(
+        "Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join Laboratorio on "
+        "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
+    // The whole list walks the name index: no sort before the first row.
+    QTest::newRow("all products") << head + QStringLiteral("Order By Produto.pro_nome")
+                                  << QStringLiteral("PRODUTO ORDER IX_PRODUTO_NOME");
+    // A laboratory's products are found through the index on their laboratory.
+    QTest::newRow("one laboratory") << head + QStringLiteral("Where (Produto.pro_codigo_lab = 7) Order By "
+                                                             "Produto.pro_nome")
+                                    << QStringLiteral("INDEX (IX_PRODUTO_LAB)");
+}
+
+void TestQuery::testProductListPlans()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, wanted);
+    const QString path = m_dir.filePath(QStringLiteral("planos.fdb"));
+    if (!QFile::exists(path)) {
+        // Laboratories of about 100 products each among 4,000, as in the real list.
+        const QString error = TestDatabase::create(path, QStringLiteral(R"sql(
+SET TERM ^;
+EXECUTE BLOCK AS
+DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= 40) DO BEGIN
+    INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (:i, 'LABORATORIO ' || :i);
+    i = i + 1;
+  END
+  i = 1;
+  WHILE (i <= 4000) DO BEGIN
+    INSERT INTO produto (pro_codigo, pro_nome, pro_codigo_lab) VALUES (:i, 'PRODUTO ' || (7919 * :i), MOD(:i, 40) + 1);
+    i = i + 1;
+  END
+END^
+SET TERM ;^
+)sql"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    Session s(path);
+    Query q(s.db, s.transaction);
+    q.setSql({sql});
+    const QString plan = q.plan();
+    QVERIFY2(plan.contains(wanted), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("SORT")), qPrintable(plan));
 }
 
 void TestQuery::testFetchInBlocks()

@@ -66,6 +66,21 @@ void TestSqlText::testAdapt_data()
         << "Select \"s\".x From \"SIMILAR\" \"s\" Join \"a\" \"SIMILAR\"" << QStringList();
     QTest::newRow("parameter named like the reserved word") << "Where a = :similar"
                                                             << "Where a = ?" << QStringList{"similar"};
+    QTest::newRow("laboratory join")
+        << "From Produto Inner Join Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Where "
+           "(Produto.pro_codigo_lab = 86)"
+        << "From Produto Inner Join Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab + 0) Where "
+           "(Produto.pro_codigo_lab = 86)"
+        << QStringList();
+    QTest::newRow("laboratory join, other case and spacing")
+        << "on (laboratorio . LAB_CODIGO=produto.Pro_Codigo_Lab)"
+        << "on (laboratorio . LAB_CODIGO=produto.Pro_Codigo_Lab + 0)" << QStringList();
+    QTest::newRow("laboratory join: longer names, literal, comment")
+        << "on Laboratorio.lab_codigo = Produto.pro_codigo_lab2 Where x = 'Laboratorio.lab_codigo = "
+           "Produto.pro_codigo_lab' -- Laboratorio.lab_codigo = Produto.pro_codigo_lab"
+        << "on Laboratorio.lab_codigo = Produto.pro_codigo_lab2 Where x = 'Laboratorio.lab_codigo = "
+           "Produto.pro_codigo_lab' -- Laboratorio.lab_codigo = Produto.pro_codigo_lab"
+        << QStringList();
 }
 
 void TestSqlText::testAdapt()

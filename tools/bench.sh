@@ -9,9 +9,11 @@ build -DBUILD_TESTING=OFF
 data=$BUILD/dados-grande
 products=${1:-100000}
 rounds=${2:-15}
-if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.products" 2>/dev/null)" != "$products" ]; then
+# Built again when the product count or the database contract changes.
+made="$products $(sha1sum < "$ROOT/data/sql/contract.sql" | cut -d' ' -f1)"
+if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.made" 2>/dev/null)" != "$made" ]; then
     bash "$ROOT/data/sample/build-sample-db.sh" "$data" --products "$products"
-    echo "$products" > "$data/.products"
+    echo "$made" > "$data/.made"
 fi
 # The embedded engine's lock files of its own, so that no other embedded user of the machine can stall it.
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$BUILD/fblock-bench}

@@ -108,12 +108,14 @@ CREATE TABLE produto_similar (
 );
 
 /* Name order of every list and the other side of each link (the foreign
-   key already indexes pvt_codigo_rel). produto.pro_codigo_lab is left
-   unindexed on purpose: with such an index the optimizer sorts the whole
-   product list before its first row, without it the list walks
-   ix_produto_nome and the first rows come at once. */
+   key already indexes pvt_codigo_rel). ix_produto_lab finds a laboratory's
+   products; the program writes its join to the laboratory as
+   "pro_codigo_lab + 0", so that the product list still walks
+   ix_produto_nome and its first rows come at once, instead of being sorted
+   whole after a join through this index. */
 
 CREATE INDEX ix_produto_nome ON produto (pro_nome);
+CREATE INDEX ix_produto_lab ON produto (pro_codigo_lab);
 CREATE INDEX ix_apresentacao_pro ON apresentacao (apr_codigo_pro, apr_descricao);
 CREATE INDEX ix_laboratorio_nome ON laboratorio (lab_nome);
 CREATE INDEX ix_sal_nome ON sal (sal_nome);
