@@ -39,7 +39,7 @@ void setAllGroups(QPalette& palette, QPalette::ColorRole role, const QColor& col
     }
 }
 
-// A grid cell of one plain line of text, left to right, cut at the right: all the program's grids have.
+// A grid cell of one plain line of text, left to right, cut at the right, as every cell of the program's grids.
 bool plainCell(const QStyleOptionViewItem& item)
 {
     using F = QStyleOptionViewItem::ViewItemFeature;

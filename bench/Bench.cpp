@@ -110,13 +110,30 @@ struct Spent
 enum Side { Ours, Toolkit, Engine };
 Spent spent[3];
 
+// With ZELQUIMO_BENCH_MARKS naming a file, every sample's side and monotonic start and end (ns) are written
+// there, for tools/bench-profile.sh to tell apart what a profiler saw during each side's samples.
+FILE* marks()
+{
+    static FILE* file = [] {
+        const QByteArray path = qgetenv("ZELQUIMO_BENCH_MARKS");
+        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+    }();
+    return file;
+}
+
 double timed(Side side, const std::function<void()>& work)
 {
     const qint64 x = xServerCpu();
     const qint64 cpu = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
     const qint64 start = now();
     work();
-    const double wall = msSince(start);
+    const qint64 end = now();
+    const double wall = (end - start) / 1e6;
+    if (FILE* file = marks()) {
+        static const char* const names[] = {"ours", "toolkit", "engine"};
+        std::fprintf(file, "%s %lld %lld\n", names[side], static_cast<long long>(start), static_cast<long long>(end));
+        std::fflush(file);
+    }
     Spent& s = spent[side];
     s.wall += wall;
     s.process += (cpuNow(CLOCK_PROCESS_CPUTIME_ID) - cpu) / 1e6;
