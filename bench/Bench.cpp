@@ -112,6 +112,8 @@ Spent spent[3];
 
 // With ZELQUIMO_BENCH_MARKS naming a file, every sample's side and monotonic start and end (ns) are written
 // there, for tools/bench-profile.sh to tell apart what a profiler saw during each side's samples.
+QByteArray scenario; // the one running, for the marks
+
 FILE* marks()
 {
     static FILE* file = [] {
@@ -131,7 +133,8 @@ double timed(Side side, const std::function<void()>& work)
     const double wall = (end - start) / 1e6;
     if (FILE* file = marks()) {
         static const char* const names[] = {"ours", "toolkit", "engine"};
-        std::fprintf(file, "%s %lld %lld\n", names[side], static_cast<long long>(start), static_cast<long long>(end));
+        std::fprintf(file, "%s %lld %lld %s\n", names[side], static_cast<long long>(start), static_cast<long long>(end),
+                     scenario.constData());
         std::fflush(file);
     }
     Spent& s = spent[side];
@@ -608,6 +611,7 @@ int main(int argc, char* argv[])
 
         // ---- P2: the first search, which fetches the whole list.
         if (wanted(QStringLiteral("P2 first search"))) {
+            scenario = "P2 first search";
             const QString last = allRows.back().first.trimmed();
             std::vector<double> ours, floor;
             for (int r = 0; r < std::max(5, rounds / 2); ++r) {
@@ -635,6 +639,7 @@ int main(int argc, char* argv[])
 
         // ---- P2: later keystrokes over the buffered list, names spread across it typed letter by letter.
         if (wanted(QStringLiteral("P2 keystrokes"))) {
+            scenario = "P2 keystrokes";
             std::vector<double> ours, floor, locateAlone;
             const int names = 20;
             Query alone(DM->Conexao, DM->Transacao1);
@@ -748,6 +753,7 @@ int main(int argc, char* argv[])
                 if (!wanted(QStringLiteral("P3 ") + kind.name)) {
                     continue;
                 }
+                scenario = "P3 " + kind.name.toUtf8();
                 const int most = int(bare.run(kind.most, {}, 1, true).firstInteger.value(0));
                 kind.open();
                 settle();
@@ -813,6 +819,7 @@ int main(int argc, char* argv[])
                 settle();
 
                 // Down one row with details.
+                scenario = "P5 down (" + tag.toUtf8() + ")";
                 std::vector<double> ours, toolkit, engine;
                 grid->setFocus();
                 floorWindow.model.setRows(
@@ -844,6 +851,7 @@ int main(int argc, char* argv[])
                            .arg(median(engine), 0, 'f', 2));
 
                 // "Todos os Produtos".
+                scenario = "P5 Todos os Produtos (" + tag.toUtf8() + ")";
                 ours.clear();
                 toolkit.clear();
                 engine.clear();
@@ -877,6 +885,7 @@ int main(int argc, char* argv[])
                            .arg(median(engine), 0, 'f', 2));
 
                 // One group move in the classification window.
+                scenario = "P5 group move (" + tag.toUtf8() + ")";
                 ours.clear();
                 toolkit.clear();
                 engine.clear();

@@ -15,8 +15,9 @@ data=$BUILD/dados-grande
 [ -f "$data/mxskin99.skn" ] || { echo "no large database: run tools/bench.sh first" >&2; exit 1; }
 pattern=${1:?usage: bench-profile.sh PATTERN [ROUNDS]}
 rounds=${2:-11}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The recording and its samples stay in build/profile for a closer look (perf report -i build/profile/perf.data).
+work=$BUILD/profile
+rm -rf "$work" && mkdir -p "$work"
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$BUILD/fblock-bench}
 mkdir -p "$FIREBIRD_LOCK"
 # Monotonic sample times, the clock the benchmark marks its samples with; deep stacks for Qt's painting.

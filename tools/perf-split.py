@@ -2,7 +2,7 @@
 """Splits perf samples by the benchmark side whose timed sample was running at that moment.
 
 usage: perf-split.py MARKS SAMPLES
-MARKS: lines "side start_ns end_ns" written by zelquimo-bench (ZELQUIMO_BENCH_MARKS).
+MARKS: lines "side start_ns end_ns scenario" written by zelquimo-bench (ZELQUIMO_BENCH_MARKS).
 SAMPLES: `perf script -F comm,pid,tid,time,ip,sym,dso --ns` of a run recorded with -k CLOCK_MONOTONIC.
 """
 import bisect
@@ -10,33 +10,40 @@ import collections
 import re
 import sys
 
-# What a sample was doing: the first label whose frame text occurs in its stack (inclusive counts).
-CATEGORIES = [
+# What a sample was doing: the first group whose frame text occurs in its stack (the groups add up to 100%),
+# then, within painting and the engine, finer parts counted alike.
+GROUPS = [
+    ("X server", None),
     ("painting and flushing the windows", "QWidgetRepaintManager::paintAndFlush"),
-    ("  grid cells (QTableView)", "QTableView::paintEvent"),
-    ("    cell texts", "TSkinStyle::drawCellText"),
-    ("  labels (details strip)", "QLabel::paintEvent"),
-    ("  grid titles", "QHeaderView::paintEvent"),
-    ("  child window frames", "QMdiSubWindow::paintEvent"),
-    ("  line edit", "QLineEdit::paintEvent"),
-    ("locate in the buffered list", "Query::locate"),
-    ("details of the current product", "TfrmProdutos::AtualizaDetalhes"),
-    ("reopening the product list", "TfrmProdutos::AtualizaProdutos"),
-    ("  rows into the buffer", "Query::fetchBlock"),
-    ("minimising the lookup window", "TChildForm::minimize"),
-    ("  pointer position asked of the X server", "QCursor::pos"),
-    ("views re-laid out after a reset", "updateGeometries"),
     ("the engine and its client library", "libfbclient"),
-    ("  database pages read from the file", "pread64"),
+    ("minimising the lookup window", "TChildForm::minimize"),
+    ("locate in the buffered list", "Query::locate"),
+    ("rows into the row buffer", "Query::fetchBlock"),
+    ("grids laid out again after their rows changed", "doItemsLayout"),
+    ("grids following the current row", "DBGrid::followQuery"),
+    ("threads waking and waiting (futex)", "futex"),
     ("bare client loop (engine floor)", "BareEngine::"),
 ]
+PARTS = [
+    ("painting: grid cells (QTableView)", "QTableView::paintEvent"),
+    ("painting: of which cell texts", "TSkinStyle::drawCellText"),
+    ("painting: labels (details strip)", "QLabel::paintEvent"),
+    ("painting: grid titles", "QHeaderView::paintEvent"),
+    ("painting: child window frames", "QMdiSubWindow::paintEvent"),
+    ("painting: line edit", "QLineEdit::paintEvent"),
+    ("engine: database pages read from the file", "pread64"),
+    ("minimising: pointer position asked of the X server", "QCursor::pos"),
+]
+
+# "comm pid/tid seconds.nanoseconds:"; a thread's name may hold blanks.
+HEAD = re.compile(r"^\s*(.*?)\s+(\d+)/(\d+)\s+(\d+)\.(\d+):")
 
 
 def load_marks(path):
     marks = []
     for line in open(path):
-        side, start, end = line.split()
-        marks.append((int(start), int(end), side))
+        side, start, end, scenario = line.rstrip("\n").split(" ", 3)
+        marks.append((int(start), int(end), (scenario, side)))
     marks.sort()
     return marks
 
@@ -49,7 +56,7 @@ def samples(path):
                 yield head, frames
             head, frames = None, []
         elif not line[0].isspace():
-            head, frames = line.split(), []
+            head, frames = line.rstrip("\n"), []
         elif head is not None:
             frames.append(line.strip())
     if head:
@@ -66,13 +73,11 @@ def main():
     found = collections.defaultdict(collections.Counter)
     where = collections.defaultdict(collections.Counter)
     totals = collections.Counter()
-    rate = None
     for head, frames in samples(sys.argv[2]):
-        # head: comm pid/tid time:
-        comm = head[0]
-        pid, tid = head[1].split("/")
-        t = head[2].rstrip(":")
-        seconds, _, fraction = t.partition(".")
+        parsed = HEAD.match(head)
+        if not parsed:
+            continue
+        comm, pid, tid, seconds, fraction = parsed.groups()
         ns = int(seconds) * 1_000_000_000 + int((fraction + "000000000")[:9])
         i = bisect.bisect_right(starts, ns) - 1
         if i < 0 or ns > marks[i][1]:
@@ -88,17 +93,24 @@ def main():
         else:
             where[side]["other processes"] += 1
         stack = "\n".join(frames)
-        for label, needle in CATEGORIES:
+        group = "other"
+        for label, needle in GROUPS:
+            if (comm.startswith(("Xvfb", "Xorg")) if needle is None else needle in stack):
+                group = label
+                break
+        found[side][group] += 1
+        for label, needle in PARTS:
             if needle in stack:
                 found[side][label] += 1
-    for side in ("ours", "toolkit", "engine"):
-        if not count[side]:
-            continue
+
+    for side in sorted(count, key=lambda k: (min(m[0] for m in marks if m[2] == k), k[1])):
         n = totals[side]
-        print(f"{side}: {count[side]} samples, {wall[side] / count[side] / 1e6:.2f} ms each on the wall clock; "
+        if side[1] == "ours":
+            print(f"== {side[0]}")
+        print(f"{side[1]}: {count[side]} samples, {wall[side] / count[side] / 1e6:.2f} ms each on the wall clock; "
               f"{n} profiler samples on a CPU during them ({n / count[side]:.1f} per sample)")
         print("  by thread: " + ", ".join(f"{k} {100 * v / max(1, n):.0f}%" for k, v in where[side].most_common()))
-        for label, _ in CATEGORIES:
+        for label in [g[0] for g in GROUPS] + ["other"] + [p[0] for p in PARTS]:
             if found[side][label]:
                 print(f"  {100 * found[side][label] / max(1, n):5.1f}%  {label}")
 
