@@ -30,16 +30,47 @@ bool connectionGone(const IStatus* status)
 }
 
 // A cursor whose rows are read from the server a block at a time through Database::run, then handed out one
-// by one from memory: the caller reads rows as before, and only the block reads wait.
+// by one from memory: the caller reads rows as before, and only the block reads wait. The engine's cursor is
+// closed in the same call that finds the end of the rows, so that a short list costs one call.
 class WaitingCursor final : public IResultSetImpl<WaitingCursor, ThrowStatusWrapper>
 {
 public:
-    WaitingCursor(Database& database, IResultSet* cursor, unsigned messageLength, int blockRows)
-        : m_database(database), m_cursor(cursor), m_length(messageLength), m_stride((messageLength + 7) / 8),
+    WaitingCursor(Database& database, unsigned messageLength, int blockRows)
+        : m_database(database), m_length(messageLength), m_stride((messageLength + 7) / 8),
           m_blockRows(std::max(1, blockRows))
     {
     }
     ~WaitingCursor() override { fb::release(m_cursor); }
+
+    // On the connection's thread, inside a call of Database::run.
+    void setCursor(IResultSet* cursor) { m_cursor = cursor; }
+    bool opened() const { return m_cursor != nullptr || m_eof; }
+    void fill()
+    {
+        m_count = 0;
+        m_next = 0;
+        fb::Status status;
+        while (m_count < size_t(m_blockRows)) {
+            // The block grows with the rows that come: a one-row statement with wide columns must not clear a
+            // thousand rows' worth of memory on every open.
+            if (m_block.size() < (m_count + 1) * m_stride) {
+                m_block.resize((m_count + 1) * m_stride);
+            }
+            if (m_cursor->fetchNext(&status, m_block.data() + m_count * m_stride) != IStatus::RESULT_OK) {
+                m_eof = true;
+                try {
+                    m_cursor->close(&status); // a successful close also releases the interface
+                    m_cursor = nullptr;
+                } catch (const FbException&) {
+                    fb::release(m_cursor); // the rows are all here; the engine drops the cursor with the call
+                }
+                break;
+            }
+            ++m_count;
+        }
+    }
+    // An error of a block read, handed out after the rows that did arrive.
+    void keepError(const FbException& error) { m_error = error; }
 
     void addRef() override { ++m_refs; }
     int release() override
@@ -69,7 +100,7 @@ public:
         return IStatus::RESULT_OK;
     }
 
-    // The program reads forward only; the other moves go straight to the cursor.
+    // The program reads forward only; the other moves go straight to the cursor while it is open.
     int fetchPrior(ThrowStatusWrapper*, void* message) override
     {
         return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchPrior(s, message); });
@@ -91,45 +122,36 @@ public:
         return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchRelative(s, offset, message); });
     }
     FB_BOOLEAN isEof(ThrowStatusWrapper*) override { return m_eof && m_next == m_count && !m_error; }
-    FB_BOOLEAN isBof(ThrowStatusWrapper* status) override { return m_cursor->isBof(status); }
-    IMessageMetadata* getMetadata(ThrowStatusWrapper* status) override { return m_cursor->getMetadata(status); }
+    FB_BOOLEAN isBof(ThrowStatusWrapper* status) override { return m_cursor && m_cursor->isBof(status); }
+    IMessageMetadata* getMetadata(ThrowStatusWrapper* status) override
+    {
+        return m_cursor ? m_cursor->getMetadata(status) : nullptr;
+    }
     void setDelayedOutputFormat(ThrowStatusWrapper* status, IMessageMetadata* format) override
     {
-        m_cursor->setDelayedOutputFormat(status, format);
+        if (m_cursor) {
+            m_cursor->setDelayedOutputFormat(status, format);
+        }
     }
 
     // As the client's own cursor does, a successful close also releases the interface.
     void close(ThrowStatusWrapper*) override
     {
-        m_database.run([this] {
-            fb::Status status;
-            m_cursor->close(&status);
-        });
-        m_cursor = nullptr;
+        if (m_cursor) {
+            m_database.run([this] {
+                fb::Status status;
+                m_cursor->close(&status);
+            });
+            m_cursor = nullptr;
+        }
         release();
     }
 
 private:
     void refill()
     {
-        m_count = 0;
-        m_next = 0;
         try {
-            m_database.run([this] {
-                fb::Status status;
-                while (m_count < size_t(m_blockRows)) {
-                    // The block grows with the rows that come: a one-row statement with wide columns must
-                    // not clear a thousand rows' worth of memory on every open.
-                    if (m_block.size() < (m_count + 1) * m_stride) {
-                        m_block.resize((m_count + 1) * m_stride);
-                    }
-                    if (m_cursor->fetchNext(&status, m_block.data() + m_count * m_stride) != IStatus::RESULT_OK) {
-                        m_eof = true;
-                        break;
-                    }
-                    ++m_count;
-                }
-            });
+            m_database.run([this] { fill(); });
         } catch (const FbException& e) {
             m_error = e; // handed out after the rows that did arrive
         }
@@ -137,6 +159,9 @@ private:
 
     template <typename F> int move(F f)
     {
+        if (!m_cursor) {
+            return IStatus::RESULT_NO_DATA;
+        }
         m_count = m_next = 0;
         m_eof = false;
         int result = IStatus::RESULT_NO_DATA;
@@ -148,7 +173,7 @@ private:
     }
 
     Database& m_database;
-    IResultSet* m_cursor;
+    IResultSet* m_cursor = nullptr;
     const unsigned m_length;
     const size_t m_stride; // in 8-byte words: every row stays aligned for the engine's values
     const int m_blockRows;
@@ -354,9 +379,26 @@ void Database::run(const std::function<void()>& work, bool cancellable)
     }
 }
 
-IResultSet* Database::waitingCursor(IResultSet* cursor, unsigned messageLength, int blockRows)
+IResultSet* Database::openCursor(const std::function<IResultSet*()>& open, unsigned messageLength, int blockRows)
 {
-    return new WaitingCursor(*this, cursor, messageLength, blockRows);
+    auto* cursor = new WaitingCursor(*this, messageLength, blockRows);
+    try {
+        // Opening and reading the first block is one call: one wait for the connection's thread.
+        run([&] {
+            cursor->setCursor(open());
+            cursor->fill();
+        });
+    } catch (const FbException& e) {
+        if (!cursor->opened()) {
+            cursor->release();
+            throw;
+        }
+        cursor->keepError(e);
+    } catch (...) {
+        cursor->release();
+        throw;
+    }
+    return cursor;
 }
 
 void Database::open()

@@ -94,9 +94,12 @@ public:
     /// leaves it as Firebird::FbException; a cancelled call as one with isc_cancelled. A call on a lost
     /// connection fails at once.
     void run(const std::function<void()>& call, bool cancellable = true);
-    /// A cursor whose rows come from the connection's thread in blocks of rows, so that reading rows one by
-    /// one never blocks the caller for long. Takes over the reference to cursor.
-    Firebird::IResultSet* waitingCursor(Firebird::IResultSet* cursor, unsigned messageLength, int blockRows);
+    /// Opens a cursor with open (run on the connection's thread, like any call) and reads its first block of
+    /// rows in the same call; its rows then come from the connection's thread in blocks of rows, so that
+    /// reading rows one by one never blocks the caller for long. An error of the open is thrown; one of the
+    /// first block comes from the cursor after the rows that arrived.
+    Firebird::IResultSet* openCursor(const std::function<Firebird::IResultSet*()>& open, unsigned messageLength,
+                                     int blockRows);
 
 private:
     class Worker;

@@ -264,16 +264,16 @@ void Query::open()
     prepare();
     m_transaction.startIfNeeded();
     std::vector<qint64> input = inputMessage();
-    IResultSet* cursor = nullptr;
+    // Rows then come from the connection's thread a block at a time, the first with the open.
     fb::call([&] {
-        m_database.run([&] {
-            fb::Status status;
-            cursor = m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(),
-                                             m_outputMetadata, 0);
-        });
+        m_cursor = m_database.openCursor(
+            [&] {
+                fb::Status status;
+                return m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(),
+                                               m_outputMetadata, 0);
+            },
+            unsigned(m_outputBuffer.size() * sizeof(qint64)), kBufferChunks);
     });
-    // Rows then come from the connection's thread a block at a time.
-    m_cursor = m_database.waitingCursor(cursor, unsigned(m_outputBuffer.size() * sizeof(qint64)), kBufferChunks);
     m_rows.clearRows();
     m_active = true;
     try {

@@ -81,6 +81,8 @@ private slots:
     void testProductListPlans_data();
     void testProductListPlans();
     void testFetchInBlocks();
+    void testWaitsForTheConnection_data();
+    void testWaitsForTheConnection();
     void testMoveBeyondTheEnd();
     void testExactlyOneBlock();
 
@@ -476,6 +478,49 @@ void TestQuery::testFetchInBlocks()
     QVERIFY(!q.next());
     QCOMPARE(q.fieldInt("id"), 2500);
     QCOMPARE(fetched.count(), 0);
+}
+
+// Each time the window waits for a call on the connection's thread counts: opening reads the first block in
+// the same call, and the call that finds the end of the rows closes the engine's cursor too.
+void TestQuery::testWaitsForTheConnection_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("waits");
+
+    QTest::newRow("one row") << "select codigo from nomes where codigo = 5" << 1 << 1;
+    QTest::newRow("no rows") << "select codigo from nomes where codigo = -1" << 0 << 1;
+    QTest::newRow("one block and its end") << "select id from muitos where id <= 1000" << 1000 << 2;
+    QTest::newRow("three blocks") << "select id from muitos" << 2500 << 3;
+}
+
+void TestQuery::testWaitsForTheConnection()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QFETCH(int, waits);
+
+    struct CountingWaiter : CallWaiter
+    {
+        int waits = 0;
+        void wait(PendingCall& call) override
+        {
+            ++waits;
+            call.waitFinished(-1);
+        }
+    } waiter;
+    Session s(m_path);
+    s.db.setWaiter(&waiter);
+    Query q(s.db, s.transaction);
+    q.setSql({sql});
+    q.prepare();
+    waiter.waits = 0;
+    q.open();
+    q.last();
+    QCOMPARE(q.fetchedRowCount(), rows);
+    QVERIFY(q.allFetched());
+    q.close();
+    QCOMPARE(waiter.waits, waits);
 }
 
 void TestQuery::testMoveBeyondTheEnd()
