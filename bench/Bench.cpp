@@ -147,21 +147,21 @@ double timed(Side side, const std::function<void()>& work)
 
 // Every timed sample runs inside one of these, so that a profiler can collect ours and each floor apart
 // (valgrind --tool=callgrind --toggle-collect='*timeOurs*').
-[[gnu::noipa]] double timeOurs(const std::function<void()>& work)
+[[gnu::noinline]] double timeOurs(const std::function<void()>& work)
 {
     const double wall = timed(Ours, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
     return wall;
 }
 
-[[gnu::noipa]] double timeToolkit(const std::function<void()>& work)
+[[gnu::noinline]] double timeToolkit(const std::function<void()>& work)
 {
     const double wall = timed(Toolkit, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
     return wall;
 }
 
-[[gnu::noipa]] double timeEngine(const std::function<void()>& work)
+[[gnu::noinline]] double timeEngine(const std::function<void()>& work)
 {
     const double wall = timed(Engine, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
