@@ -19,7 +19,11 @@ cmake -S "$ROOT" -B "$ASAN_BUILD" -DBUILD_TESTING=ON -DZELQUIMO_SANITIZE=ON -DCM
 cmake --build "$ASAN_BUILD" -j"$(nproc)"
 built=$SECONDS
 
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+# The sanitizer's record of the dynamic thread-local storage that glibc 2.36 hands out (__tls_get_addr) holds
+# ranges that are not memory: the leak check crashed scanning one ("Tracer caught signal 11", in
+# ScanRangeForPointers at an address below 0x1000) at the exit of tests that had loaded the engine or a Qt
+# plugin. Without that record such storage is not scanned, which could only add leak reports, never hide one.
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
