@@ -32,7 +32,7 @@ PARTS = [
     ("painting: child window frames", "QMdiSubWindow::paintEvent"),
     ("painting: line edit", "QLineEdit::paintEvent"),
     ("engine: database pages read from the file", "pread64"),
-    ("minimising: pointer position asked of the X server", "QCursor::pos"),
+    ("pointer position asked of the X server (QCursor::pos)", "QCursor::pos"),
 ]
 
 # "comm pid/tid seconds.nanoseconds:"; a thread's name may hold blanks.
