@@ -244,6 +244,18 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     }
 }
 
+// A verdict against the sum of the toolkit's floor and the engine's, each named with its median.
+void reportSum(const QString& scenario, const std::vector<double>& ours, const std::vector<double>& toolkit,
+               const std::vector<double>& engine, const QString& toolkitWhat, const QString& engineWhat)
+{
+    report(scenario, median(ours), median(toolkit) + median(engine), 1.2,
+           QStringLiteral("%1 %2 + %3 %4")
+               .arg(toolkitWhat)
+               .arg(median(toolkit), 0, 'f', 2)
+               .arg(engineWhat)
+               .arg(median(engine), 0, 'f', 2));
+}
+
 void note(const QString& text)
 {
     std::printf("  %s\n", qPrintable(text));
@@ -844,11 +856,8 @@ int main(int argc, char* argv[])
                     }));
                     engine.push_back(timeEngine([&] { engineDetails(code); }));
                 }
-                report(QStringLiteral("P5 down one row with details (%1)").arg(tag), median(ours),
-                       median(toolkit) + median(engine), 1.2,
-                       QStringLiteral("QTableView %1 + details %2")
-                           .arg(median(toolkit), 0, 'f', 2)
-                           .arg(median(engine), 0, 'f', 2));
+                reportSum(QStringLiteral("P5 down one row with details (%1)").arg(tag), ours, toolkit, engine,
+                          QStringLiteral("QTableView"), QStringLiteral("details"));
 
                 // "Todos os Produtos".
                 scenario = "P5 Todos os Produtos (" + tag.toUtf8() + ")";
@@ -878,11 +887,8 @@ int main(int argc, char* argv[])
                         engineDetails(int(first.firstInteger.front()));
                     }));
                 }
-                report(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), median(ours),
-                       median(toolkit) + median(engine), 1.2,
-                       QStringLiteral("QTableView reset %1 + first block & details %2")
-                           .arg(median(toolkit), 0, 'f', 2)
-                           .arg(median(engine), 0, 'f', 2));
+                reportSum(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), ours, toolkit, engine,
+                          QStringLiteral("QTableView reset"), QStringLiteral("first block & details"));
 
                 // One group move in the classification window.
                 scenario = "P5 group move (" + tag.toUtf8() + ")";
@@ -927,11 +933,8 @@ int main(int argc, char* argv[])
                     }));
                     engine.push_back(timeEngine([&] { bare.execute(subgroups, code, -1); }));
                 }
-                report(QStringLiteral("P5 group move, classification (%1)").arg(tag), median(ours),
-                       median(toolkit) + median(engine), 1.2,
-                       QStringLiteral("two QTableViews %1 + subgroups %2")
-                           .arg(median(toolkit), 0, 'f', 2)
-                           .arg(median(engine), 0, 'f', 2));
+                reportSum(QStringLiteral("P5 group move, classification (%1)").arg(tag), ours, toolkit, engine,
+                          QStringLiteral("two QTableViews"), QStringLiteral("subgroups"));
                 frmClassTerapeutica->closeChild();
                 settle();
             }
