@@ -140,15 +140,13 @@ QString Query::plan()
 {
     prepare();
     QString text;
-    try {
+    fb::call([&] {
         m_database.run([&] {
             fb::Status status;
             const char* plan = m_statement->getPlan(&status, false);
             text = QString::fromLatin1(plan ? plan : "").trimmed();
         });
-    } catch (const FbException& e) {
-        throw fb::toDatabaseError(e.getStatus());
-    }
+    });
     return text;
 }
 

@@ -82,12 +82,14 @@ EngineSql adaptSqlForEngine(const QString& sql)
                 ++end;
             }
             const QString word = sql.mid(i, end - i);
-            const QRegularExpressionMatch join = kLaboratoryJoin.match(sql, i, QRegularExpression::NormalMatch,
-                                                                       QRegularExpression::AnchorAtOffsetMatchOption);
-            if (join.hasMatch()) {
-                out.text += join.captured() + QLatin1String(" + 0");
-                i = join.capturedEnd();
-                continue;
+            if (word.compare(QLatin1String("Laboratorio"), Qt::CaseInsensitive) == 0) {
+                const QRegularExpressionMatch join = kLaboratoryJoin.match(
+                    sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                if (join.hasMatch()) {
+                    out.text += join.captured() + QLatin1String(" + 0");
+                    i = join.capturedEnd();
+                    continue;
+                }
             }
             if (kReservedIdentifiers.contains(word, Qt::CaseInsensitive)) {
                 // A quoted identifier right beside it would merge with it ("a""b" is one name): keep a blank
