@@ -419,15 +419,23 @@ void TSkinStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, c
     // Some fonts (Wine's Tahoma among them) draw the accents of capitals above the line's ascent, where a
     // label aligned to its top clips them; Windows lays such a line out taller. Start the text that much
     // lower when the label has the room.
-    QRect area = rect;
     if ((flags & Qt::AlignTop) && !text.isEmpty()) {
         const QFontMetrics metrics = painter->fontMetrics();
         const int rise = -metrics.boundingRect(QStringLiteral("ÁÂÃÉÍÓÔÚ")).top() - metrics.ascent();
         if (rise > 0 && rect.height() - rise >= metrics.height()) {
-            area.setTop(rect.top() + rise);
+            // A text wider than the label is cut at the label's own rectangle, not at the lowered one, which would
+            // take the accents off again.
+            painter->save();
+            if (!(flags & Qt::TextDontClip)) {
+                painter->setClipRect(rect, Qt::IntersectClip);
+            }
+            QProxyStyle::drawItemText(painter, rect.adjusted(0, rise, 0, 0), flags | Qt::TextDontClip, palette, enabled,
+                                      text, textRole);
+            painter->restore();
+            return;
         }
     }
-    QProxyStyle::drawItemText(painter, area, flags, palette, enabled, text, textRole);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
 int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
