@@ -399,6 +399,16 @@ QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option
             return QSize(icon + text.width(), qMax(icon, text.height())).grownBy(around);
         }
     }
+    if (type == CT_MenuBarItem) {
+        if (const auto* bar = qobject_cast<const QMenuBar*>(widget)) {
+            // An item as tall as the bar inside its border, so that its text stands in the middle of the bar.
+            const int around = 2 * (proxy()->pixelMetric(PM_MenuBarPanelWidth, option, widget) +
+                                    proxy()->pixelMetric(PM_MenuBarVMargin, option, widget)) +
+                               m_menuBar.widths[0] + m_menuBar.widths[2];
+            const QSize item = QProxyStyle::sizeFromContents(type, option, size, widget);
+            return {item.width(), qMax(item.height(), bar->height() - around)};
+        }
+    }
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
@@ -406,6 +416,10 @@ int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
 {
     if (metric == PM_DefaultFrameWidth && m_table.bordered && qobject_cast<const QTableView*>(widget)) {
         return m_table.widths[0];
+    }
+    if (metric == PM_MenuBarItemSpacing) {
+        // The menu bar's items stand side by side.
+        return 0;
     }
     if (metric == PM_MenuPanelWidth && m_menu.bordered) {
         return m_menu.widths[0];

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOption>
@@ -125,6 +126,45 @@ qint64 tinta(const QImage& image, const QRect& area = QRect())
     return ink;
 }
 
+/// The look without the skin while it lives; the skin's look again afterwards.
+class SemSkin
+{
+public:
+    explicit SemSkin(bool on) : m_on(on)
+    {
+        if (m_on) {
+            Aparencia::aplicaSkin(m_none);
+        }
+    }
+    ~SemSkin()
+    {
+        if (m_on) {
+            Aparencia::aplicaSkin(frmPrincipal->Skin);
+        }
+    }
+    SemSkin(const SemSkin&) = delete;
+    SemSkin& operator=(const SemSkin&) = delete;
+
+private:
+    TSkinData m_none;
+    bool m_on;
+};
+
+/// The rows of an area of a picture that carry ink: first and last, or (-1, -1).
+std::pair<int, int> linhasComTinta(const QImage& image, const QRect& area)
+{
+    std::pair<int, int> rows(-1, -1);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (tinta(image, QRect(area.left(), y, area.width(), 1)) > 0) {
+            rows.second = y;
+            if (rows.first < 0) {
+                rows.first = y;
+            }
+        }
+    }
+    return rows;
+}
+
 /// Opens the window with its action, as its key or the hidden action does, and returns it.
 QWidget* abre(const QString& name)
 {
@@ -188,6 +228,8 @@ private slots:
     void boldDrawnBold();
     void accentsOfClippedNames_data();
     void accentsOfClippedNames();
+    void menuBarItems_data();
+    void menuBarItems();
     void captionsFit_data();
     void captionsFit();
     void skinValues_data();
@@ -376,6 +418,42 @@ void TestAparencia::accentsOfClippedNames()
     const QRect above(0, 0, size.width(), capitals);
     QVERIFY2(tinta(accentedImage, above) > 0, qPrintable(QStringLiteral("no accent above row %1").arg(capitals)));
     QCOMPARE(accentedImage.copy(QRect(QPoint(0, 0), size)), whole.copy(QRect(QPoint(0, 0), size)));
+}
+
+void TestAparencia::menuBarItems_data()
+{
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("skin") << true;
+    QTest::newRow("no skin") << false;
+}
+
+// The menu bar's items stand side by side, without space between them, and the text of each stands in the middle
+// of the 24-pixel bar: as many empty rows above its capital first letter as below it.
+void TestAparencia::menuBarItems()
+{
+    QFETCH(bool, skinned);
+    const SemSkin look(!skinned);
+    QMenuBar* bar = frmPrincipal->ActionBarMenu;
+    QCOMPARE(bar->height(), 24);
+    const QImage image = bar->grab().toImage();
+    const QList<QAction*> actions = bar->actions();
+    for (qsizetype i = 1; i < actions.size(); ++i) {
+        QCOMPARE(bar->actionGeometry(actions[i]).left(), bar->actionGeometry(actions[i - 1]).right() + 1);
+    }
+    for (QAction* action : actions) {
+        const QRect item = bar->actionGeometry(action);
+        // The first letter, F or A, has neither accent nor descender.
+        const QFontMetrics metrics = bar->fontMetrics();
+        const QString text = action->text();
+        const int left = item.left() + (item.width() - metrics.horizontalAdvance(text)) / 2;
+        const auto [top, bottom] =
+            linhasComTinta(image, QRect(left, 0, metrics.horizontalAdvance(text.front()), bar->height()));
+        QVERIFY2(top >= 0, qPrintable(text));
+        const int above = top;
+        const int below = bar->height() - 1 - bottom;
+        QVERIFY2(qAbs(above - below) <= 2,
+                 qPrintable(QStringLiteral("%1: %2 rows above, %3 below").arg(text).arg(above).arg(below)));
+    }
 }
 
 void TestAparencia::captionsFit_data()
