@@ -126,29 +126,60 @@ qint64 tinta(const QImage& image, const QRect& area = QRect())
     return ink;
 }
 
-/// The look without the skin while it lives; the skin's look again afterwards.
-class SemSkin
+/// While it lives, the look of another skin's text (empty: no skin); a null text keeps the sample skin.
+class OutraSkin
 {
 public:
-    explicit SemSkin(bool on) : m_on(on)
+    explicit OutraSkin(const QString& text) : m_on(!text.isNull())
     {
-        if (m_on) {
-            Aparencia::aplicaSkin(m_none);
+        if (!m_on) {
+            return;
         }
+        if (!text.isEmpty()) {
+            QFile file(m_dir.filePath(QStringLiteral("outra.skn")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+            file.close();
+            m_skin.setSkinFile(file.fileName());
+            m_skin.setActive(true);
+            QCOMPARE(m_skin.styleSheet(), text);
+        }
+        Aparencia::aplicaSkin(m_skin);
     }
-    ~SemSkin()
+    ~OutraSkin()
     {
         if (m_on) {
             Aparencia::aplicaSkin(frmPrincipal->Skin);
         }
     }
-    SemSkin(const SemSkin&) = delete;
-    SemSkin& operator=(const SemSkin&) = delete;
+    OutraSkin(const OutraSkin&) = delete;
+    OutraSkin& operator=(const OutraSkin&) = delete;
 
 private:
-    TSkinData m_none;
+    QTemporaryDir m_dir;
+    TSkinData m_skin;
     bool m_on;
 };
+
+/// The colour that most pixels of an area of a picture have.
+QRgb corDominante(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb most = 0;
+    int count = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    }
+    return most;
+}
 
 /// The rows of an area of a picture that carry ink: first and last, or (-1, -1).
 std::pair<int, int> linhasComTinta(const QImage& image, const QRect& area)
@@ -228,6 +259,8 @@ private slots:
     void boldDrawnBold();
     void accentsOfClippedNames_data();
     void accentsOfClippedNames();
+    void selectionShowsFocus_data();
+    void selectionShowsFocus();
     void menuBarItems_data();
     void menuBarItems();
     void captionsFit_data();
@@ -420,6 +453,51 @@ void TestAparencia::accentsOfClippedNames()
     QCOMPARE(accentedImage.copy(QRect(QPoint(0, 0), size)), whole.copy(QRect(QPoint(0, 0), size)));
 }
 
+void TestAparencia::selectionShowsFocus_data()
+{
+    QTest::addColumn<QString>("skin"); // null: the sample skin
+
+    QTest::newRow("skin") << QString();
+    QTest::newRow("no skin") << QStringLiteral("");
+    // The sample skin's colours, but none for the grid with the focus.
+    QTest::newRow("skin without a colour for the focus")
+        << QStringLiteral("QTableView { background: #ffffff; selection-background-color: #c9d5e2; "
+                          "selection-color: #1a1a1a; }");
+}
+
+// The selected row of the grid with the focus stands out from the grid's background clearly more (twice as much
+// in grey level) than the selected row of a grid without the focus, which still shows.
+void TestAparencia::selectionShowsFocus()
+{
+    QFETCH(QString, skin);
+    const OutraSkin look(skin);
+    QWidget* produtos = abre(QStringLiteral("frmProdutos"));
+    QVERIFY(produtos);
+    auto* grid = produtos->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* search = produtos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    QVERIFY(grid && search && grid->model()->rowCount() > 1 && grid->currentIndex().isValid());
+    QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
+
+    const int row = grid->currentIndex().row();
+    const int other = row == 0 ? 1 : row - 1;
+    const auto strength = [&] {
+        const QImage image = grid->viewport()->grab().toImage();
+        const auto rowRect = [&](int r) { return grid->visualRect(grid->model()->index(r, 0)).adjusted(1, 1, -1, -1); };
+        const QRgb selected = corDominante(image, rowRect(row));
+        const QRgb plain = corDominante(image, rowRect(other));
+        return qAbs(qGray(plain) - qGray(selected));
+    };
+    grid->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    const int focused = strength();
+    search->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(search->hasFocus());
+    const int unfocused = strength();
+    QVERIFY2(unfocused > 0, "the selected row does not show without the focus");
+    QVERIFY2(focused >= 2 * unfocused,
+             qPrintable(QStringLiteral("with the focus %1, without %2 grey levels").arg(focused).arg(unfocused)));
+}
+
 void TestAparencia::menuBarItems_data()
 {
     QTest::addColumn<bool>("skinned");
@@ -432,7 +510,7 @@ void TestAparencia::menuBarItems_data()
 void TestAparencia::menuBarItems()
 {
     QFETCH(bool, skinned);
-    const SemSkin look(!skinned);
+    const OutraSkin look(skinned ? QString() : QStringLiteral(""));
     QMenuBar* bar = frmPrincipal->ActionBarMenu;
     QCOMPARE(bar->height(), 24);
     const QImage image = bar->grab().toImage();
