@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -17,7 +18,9 @@ namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
 
-/// Debian's fonts-wine keeps an outline Tahoma (regular and bold) in a folder that fontconfig does not scan.
+/// Debian's fonts-wine keeps an outline Tahoma in a folder that fontconfig does not scan. Only its regular face is
+/// taken: Wine's tahomabd.ttf calls itself bold but has regular strokes, so bold text would look regular, whereas
+/// from the regular face alone the font engine draws bold with heavier strokes.
 void registraTahoma()
 {
     if (QFontDatabase::hasFamily(kTahoma)) {
@@ -26,11 +29,8 @@ void registraTahoma()
     const QStringList folders = QStandardPaths::locateAll(
         QStandardPaths::GenericDataLocation, QStringLiteral("wine/fonts"), QStandardPaths::LocateDirectory);
     for (const QString& folder : folders) {
-        const QDir dir(folder);
-        for (const QString& file : dir.entryList({QStringLiteral("tahoma*.ttf")}, QDir::Files)) {
-            QFontDatabase::addApplicationFont(dir.filePath(file));
-        }
-        if (QFontDatabase::hasFamily(kTahoma)) {
+        const QString file = QDir(folder).filePath(QStringLiteral("tahoma.ttf"));
+        if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) {
             return;
         }
     }

@@ -27,8 +27,10 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent), Skin(this),
     ActionSir->setObjectName(QStringLiteral("ActionSir"));
     setWindowTitle(kCaption);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    // Geometry when the user restores the maximised window.
-    setGeometry(2, 1, 799, 571);
+    // Where the user finds the window on restoring it: move() places the frame, title bar included, where
+    // setGeometry() would place the area inside it and leave the title bar above the screen's top.
+    resize(799, 571);
+    move(2, 1);
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));

@@ -48,6 +48,20 @@ bool plainCell(const QStyleOptionViewItem& item)
            item.textElideMode == Qt::ElideRight && !item.text.isEmpty() && !item.text.contains(QLatin1Char('\n'));
 }
 
+// How much of the first colour stays in a mix of two.
+QColor mix(const QColor& first, const QColor& second, qreal share)
+{
+    const auto part = [share](int a, int b) { return qRound(a * share + b * (1 - share)); };
+    return QColor(part(first.red(), second.red()), part(first.green(), second.green()),
+                  part(first.blue(), second.blue()));
+}
+
+// The selected row of a grid without the focus, without a skin: this much of the platform's selection colour
+// over the grid's background. With a skin and no colour of its own for the grid with the focus, that grid's
+// selected row is the skin's selection colour with this much of it kept, the rest its text colour.
+constexpr qreal kUnfocusedTint = 0.35;
+constexpr qreal kFocusedDepth = 0.6;
+
 // Laid-out cell texts kept at most; the grids show a few dozen cells at a time.
 constexpr qsizetype kKeptCellTexts = 1024;
 
@@ -73,8 +87,20 @@ TSkinStyle::TSkinStyle(const TSkinData& skin, const QString& baseStyle)
       m_tableAlternate(color(skin, QStringLiteral("QTableView"), QStringLiteral("alternate-background-color"))),
       m_tableGrid(color(skin, QStringLiteral("QTableView"), QStringLiteral("gridline-color"))),
       m_tableSelection(color(skin, QStringLiteral("QTableView"), QStringLiteral("selection-background-color"))),
-      m_tableSelectionText(color(skin, QStringLiteral("QTableView"), QStringLiteral("selection-color")))
+      m_tableSelectionText(color(skin, QStringLiteral("QTableView"), QStringLiteral("selection-color"))),
+      m_tableFocusSelection(
+          color(skin, QStringLiteral("QTableView:focus"), QStringLiteral("selection-background-color"))),
+      m_tableFocusSelectionText(color(skin, QStringLiteral("QTableView:focus"), QStringLiteral("selection-color")))
 {
+    // The grid with the focus shows its selected row stronger than the others do theirs: in the skin's colour
+    // for it, or else in the skin's selection colour deepened towards its text colour.
+    if (m_tableSelection.isValid() && !m_tableFocusSelection.isValid()) {
+        m_tableFocusSelection =
+            mix(m_tableSelection, m_tableSelectionText.isValid() ? m_tableSelectionText : Qt::black, kFocusedDepth);
+    }
+    if (!m_tableFocusSelectionText.isValid()) {
+        m_tableFocusSelectionText = m_tableSelectionText;
+    }
     if (baseStyle.isEmpty() || !this->baseStyle()) {
         setBaseStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
@@ -222,8 +248,7 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
         if (qobject_cast<const QTableView*>(widget)) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
                 QStyleOptionViewItem skinned(*item);
-                setAllGroups(skinned.palette, QPalette::Highlight, m_tableSelection);
-                setAllGroups(skinned.palette, QPalette::HighlightedText, m_tableSelectionText);
+                setSelectionColors(skinned, widget->hasFocus() && (item->state & State_Active));
                 setAllGroups(skinned.palette, QPalette::AlternateBase, m_tableAlternate);
                 if (m_keptCellTexts && plainCell(skinned)) {
                     // The platform's style draws the cell's background; the text comes from its kept layout;
@@ -310,6 +335,26 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
         break;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void TSkinStyle::setSelectionColors(QStyleOptionViewItem& item, bool focused) const
+{
+    QPalette& palette = item.palette;
+    QColor background, text;
+    if (m_tableSelection.isValid()) {
+        background = focused ? m_tableFocusSelection : m_tableSelection;
+        text = focused ? m_tableFocusSelectionText : m_tableSelectionText;
+    } else {
+        background = palette.color(QPalette::Active, QPalette::Highlight);
+        text = palette.color(QPalette::Active, QPalette::HighlightedText);
+        if (!focused) {
+            // A pale tint of the platform's selection, where the text keeps its own colour.
+            background = mix(background, palette.color(QPalette::Active, QPalette::Base), kUnfocusedTint);
+            text = palette.color(QPalette::Active, QPalette::Text);
+        }
+    }
+    setAllGroups(palette, QPalette::Highlight, background);
+    setAllGroups(palette, QPalette::HighlightedText, text);
 }
 
 void TSkinStyle::setKeptCellTexts(bool kept)
@@ -399,6 +444,16 @@ QSize TSkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option
             return QSize(icon + text.width(), qMax(icon, text.height())).grownBy(around);
         }
     }
+    if (type == CT_MenuBarItem) {
+        if (const auto* bar = qobject_cast<const QMenuBar*>(widget)) {
+            // An item as tall as the bar inside its border, so that its text stands in the middle of the bar.
+            const int around = 2 * (proxy()->pixelMetric(PM_MenuBarPanelWidth, option, widget) +
+                                    proxy()->pixelMetric(PM_MenuBarVMargin, option, widget)) +
+                               m_menuBar.widths[0] + m_menuBar.widths[2];
+            const QSize item = QProxyStyle::sizeFromContents(type, option, size, widget);
+            return {item.width(), qMax(item.height(), bar->height() - around)};
+        }
+    }
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
@@ -406,6 +461,10 @@ int TSkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
 {
     if (metric == PM_DefaultFrameWidth && m_table.bordered && qobject_cast<const QTableView*>(widget)) {
         return m_table.widths[0];
+    }
+    if (metric == PM_MenuBarItemSpacing) {
+        // The menu bar's items stand side by side.
+        return 0;
     }
     if (metric == PM_MenuPanelWidth && m_menu.bordered) {
         return m_menu.widths[0];
@@ -419,15 +478,23 @@ void TSkinStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, c
     // Some fonts (Wine's Tahoma among them) draw the accents of capitals above the line's ascent, where a
     // label aligned to its top clips them; Windows lays such a line out taller. Start the text that much
     // lower when the label has the room.
-    QRect area = rect;
     if ((flags & Qt::AlignTop) && !text.isEmpty()) {
         const QFontMetrics metrics = painter->fontMetrics();
         const int rise = -metrics.boundingRect(QStringLiteral("ÁÂÃÉÍÓÔÚ")).top() - metrics.ascent();
         if (rise > 0 && rect.height() - rise >= metrics.height()) {
-            area.setTop(rect.top() + rise);
+            // A text wider than the label is cut at the label's own rectangle, not at the lowered one, which would
+            // take the accents off again.
+            painter->save();
+            if (!(flags & Qt::TextDontClip)) {
+                painter->setClipRect(rect, Qt::IntersectClip);
+            }
+            QProxyStyle::drawItemText(painter, rect.adjusted(0, rise, 0, 0), flags | Qt::TextDontClip, palette, enabled,
+                                      text, textRole);
+            painter->restore();
+            return;
         }
     }
-    QProxyStyle::drawItemText(painter, area, flags, palette, enabled, text, textRole);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
 int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -14,7 +14,9 @@ class TSkinData;
 /// titles, the menu bar and popup menus) in the skin's colours and borders, over the platform's style for the rest. It
 /// changes no font and no size that a form sets: only what is painted, the margins inside edit boxes and grid titles,
 /// and the grids' frame width, as the skin gives them. Without a skin it is the platform's style, but for text set at
-/// the top of a label, which starts low enough for accents on capitals to show.
+/// the top of a label, which starts low enough for accents on capitals to show, the menu bar's items, side by side
+/// and as tall as the bar, and the grids' selected rows, clearly stronger in the grid with the focus than in the
+/// others.
 class TSkinStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -66,6 +68,8 @@ public:
 private:
     static void paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground = true);
     void drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const;
+    /// The selected row's colours: strong in the grid with the focus, paler in the others.
+    void setSelectionColors(QStyleOptionViewItem& item, bool focused) const;
 
     Box m_lineEdit, m_lineEditFocus;
     Box m_pushButton, m_pushButtonHover, m_pushButtonPressed;
@@ -74,6 +78,7 @@ private:
     Box m_menuBar, m_menuBarItemSelected, m_menu, m_menuItemSelected;
     QColor m_menuBarItemSelectedText, m_menuItemSelectedText;
     QColor m_tableAlternate, m_tableGrid, m_tableSelection, m_tableSelectionText;
+    QColor m_tableFocusSelection, m_tableFocusSelectionText;
     bool m_keptCellTexts = true;
     struct KeptText
     {

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOption>
@@ -43,6 +44,157 @@ const Janela kJanelas[] = {
     {"frmLaboratorios", &TfrmPrincipal::Consul_LaboratoriosExecute},
     {"frmPatologias", &TfrmPrincipal::Consul_PatologiaExecute},
 };
+
+struct Fonte
+{
+    const char* window;
+    const char* control; // "" for the form, "grid/titulo" for a grid's title row
+    const char* family;  // the font actually drawn
+    int points;
+    bool bold;
+};
+
+// MS Sans Serif is drawn in Tahoma, Courier New in Liberation Mono.
+const Fonte kFontes[] = {
+    {"frmProdutos", "", "Tahoma", 8, false},
+    {"frmProdutos", "Label1", "Tahoma", 8, false},
+    {"frmProdutos", "LocProduto", "Tahoma", 8, false},
+    {"frmProdutos", "btnPatologias", "Tahoma", 8, true},
+    {"frmProdutos", "SpeedButton3", "Tahoma", 8, false},
+    {"frmProdutos", "SpeedButton1", "Tahoma", 8, false},
+    {"frmProdutos", "SpeedButton2", "Tahoma", 8, false},
+    {"frmProdutos", "PanCabecalho", "Tahoma", 8, false},
+    {"frmProdutos", "DBGrid1", "Tahoma", 8, false},
+    {"frmProdutos", "DBGrid1/titulo", "Tahoma", 8, true},
+    {"frmProdutos", "DescProduto", "Tahoma", 10, true},
+    {"frmProdutos", "DBText2", "Tahoma", 10, true},
+    {"frmProdutos", "Label4", "Liberation Mono", 10, false},
+    {"frmProdutos", "DBText3", "Tahoma", 8, false},
+    {"frmProdutos", "Label2", "Liberation Mono", 10, false},
+    {"frmProdutos", "DBText4", "Tahoma", 8, false},
+    {"frmProdutos", "DBGrid2", "Tahoma", 8, false},
+    {"frmProdutos", "DBGrid2/titulo", "Tahoma", 8, false},
+    {"frmSimilares", "", "Tahoma", 8, false},
+    {"frmSimilares", "Label1", "Tahoma", 8, false},
+    {"frmSimilares", "PanCabecalho", "Tahoma", 8, false},
+    {"frmSimilares", "LocSimilar", "Tahoma", 8, false},
+    {"frmSimilares", "SpeedButton2", "Tahoma", 8, false},
+    {"frmSimilares", "grade", "Tahoma", 8, false},
+    {"frmSimilares", "grade/titulo", "Tahoma", 8, true},
+    {"frmPrincipioAtivo", "", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "Label1", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "PanCabecalho", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "LocPrincipioAtivo", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "SpeedButton2", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "grdPrincipioAtivo", "Tahoma", 8, false},
+    {"frmPrincipioAtivo", "grdPrincipioAtivo/titulo", "Tahoma", 8, true},
+    {"frmLaboratorios", "", "Tahoma", 8, false},
+    {"frmLaboratorios", "Label1", "Tahoma", 8, false},
+    {"frmLaboratorios", "PanCabecalho", "Tahoma", 8, false},
+    {"frmLaboratorios", "LocLab", "Tahoma", 8, false},
+    {"frmLaboratorios", "grdLaboratorios", "Tahoma", 8, false},
+    {"frmLaboratorios", "grdLaboratorios/titulo", "Tahoma", 8, true},
+    {"frmClassTerapeutica", "", "Tahoma", 8, false},
+    {"frmClassTerapeutica", "Label1", "Tahoma", 8, true},
+    {"frmClassTerapeutica", "SpeedButton2", "Tahoma", 8, false},
+    {"frmClassTerapeutica", "grdLaboratorios", "Tahoma", 8, false},
+    {"frmClassTerapeutica", "Grade", "Tahoma", 8, false},
+    {"frmClassTerapeutica", "Grade/titulo", "Tahoma", 8, true},
+    {"frmPatologias", "", "Tahoma", 8, false},
+    {"frmPatologias", "Label1", "Tahoma", 8, false},
+    {"frmPatologias", "LocPat", "Tahoma", 8, false},
+    {"frmPatologias", "SpeedButton1", "Tahoma", 8, false},
+    {"frmPatologias", "grdPatologias", "Tahoma", 8, false},
+    {"frmPatologias", "grdPatologias/titulo", "Tahoma", 8, true},
+};
+
+// Lighter pixels than this are background, borders and grid lines, not text.
+constexpr int kClaro = 160;
+
+/// The ink of a picture: how much darker than kClaro its pixels are, summed.
+qint64 tinta(const QImage& image, const QRect& area = QRect())
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRect rect = area.isNull() ? rgb.rect() : area & rgb.rect();
+    qint64 ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ink += qMax(0, kClaro - qGray(line[x]));
+        }
+    }
+    return ink;
+}
+
+/// While it lives, the look of another skin's text (empty: no skin); a null text keeps the sample skin.
+class OutraSkin
+{
+public:
+    explicit OutraSkin(const QString& text) : m_on(!text.isNull())
+    {
+        if (!m_on) {
+            return;
+        }
+        if (!text.isEmpty()) {
+            QFile file(m_dir.filePath(QStringLiteral("outra.skn")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+            file.close();
+            m_skin.setSkinFile(file.fileName());
+            m_skin.setActive(true);
+            QCOMPARE(m_skin.styleSheet(), text);
+        }
+        Aparencia::aplicaSkin(m_skin);
+    }
+    ~OutraSkin()
+    {
+        if (m_on) {
+            Aparencia::aplicaSkin(frmPrincipal->Skin);
+        }
+    }
+    OutraSkin(const OutraSkin&) = delete;
+    OutraSkin& operator=(const OutraSkin&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    TSkinData m_skin;
+    bool m_on;
+};
+
+/// The colour that most pixels of an area of a picture have.
+QRgb corDominante(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb most = 0;
+    int count = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > count) {
+            most = it.key();
+            count = it.value();
+        }
+    }
+    return most;
+}
+
+/// The rows of an area of a picture that carry ink: first and last, or (-1, -1).
+std::pair<int, int> linhasComTinta(const QImage& image, const QRect& area)
+{
+    std::pair<int, int> rows(-1, -1);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (tinta(image, QRect(area.left(), y, area.width(), 1)) > 0) {
+            rows.second = y;
+            if (rows.first < 0) {
+                rows.first = y;
+            }
+        }
+    }
+    return rows;
+}
 
 /// Opens the window with its action, as its key or the hidden action does, and returns it.
 QWidget* abre(const QString& name)
@@ -103,6 +255,14 @@ private slots:
     void skinLoaded();
     void designedFonts_data();
     void designedFonts();
+    void boldDrawnBold_data();
+    void boldDrawnBold();
+    void accentsOfClippedNames_data();
+    void accentsOfClippedNames();
+    void selectionShowsFocus_data();
+    void selectionShowsFocus();
+    void menuBarItems_data();
+    void menuBarItems();
     void captionsFit_data();
     void captionsFit();
     void skinValues_data();
@@ -172,60 +332,11 @@ void TestAparencia::designedFonts_data()
     QTest::addColumn<int>("pixelSize"); // character height at 96 pixels per inch
     QTest::addColumn<bool>("bold");
 
-    const auto row = [](const char* window, const char* control, const char* family, int points, bool bold) {
-        QTest::addRow("%s %s", window, *control ? control : "form")
-            << QString::fromLatin1(window) << QString::fromLatin1(control) << QString::fromLatin1(family) << points
-            << (points == 8 ? 11 : 13) << bold;
-    };
-    const char* const tahoma = "Tahoma";
-    const char* const mono = "Liberation Mono"; // for Courier New
-    row("frmProdutos", "", tahoma, 8, false);
-    row("frmProdutos", "Label1", tahoma, 8, false);
-    row("frmProdutos", "LocProduto", tahoma, 8, false);
-    row("frmProdutos", "btnPatologias", tahoma, 8, true);
-    row("frmProdutos", "SpeedButton3", tahoma, 8, false);
-    row("frmProdutos", "SpeedButton1", tahoma, 8, false);
-    row("frmProdutos", "SpeedButton2", tahoma, 8, false);
-    row("frmProdutos", "PanCabecalho", tahoma, 8, false);
-    row("frmProdutos", "DBGrid1", tahoma, 8, false);
-    row("frmProdutos", "DBGrid1/titulo", tahoma, 8, true);
-    row("frmProdutos", "DescProduto", tahoma, 10, true);
-    row("frmProdutos", "DBText2", tahoma, 10, true);
-    row("frmProdutos", "Label4", mono, 10, false);
-    row("frmProdutos", "DBText3", tahoma, 8, false);
-    row("frmProdutos", "Label2", mono, 10, false);
-    row("frmProdutos", "DBText4", tahoma, 8, false);
-    row("frmProdutos", "DBGrid2", tahoma, 8, false);
-    row("frmProdutos", "DBGrid2/titulo", tahoma, 8, false);
-    for (const char* lookup : {"frmSimilares", "frmPrincipioAtivo", "frmLaboratorios"}) {
-        row(lookup, "", tahoma, 8, false);
-        row(lookup, "Label1", tahoma, 8, false);
-        row(lookup, "PanCabecalho", tahoma, 8, false);
+    for (const Fonte& fonte : kFontes) {
+        QTest::addRow("%s %s", fonte.window, *fonte.control ? fonte.control : "form")
+            << QString::fromLatin1(fonte.window) << QString::fromLatin1(fonte.control)
+            << QString::fromLatin1(fonte.family) << fonte.points << (fonte.points == 8 ? 11 : 13) << fonte.bold;
     }
-    row("frmSimilares", "LocSimilar", tahoma, 8, false);
-    row("frmSimilares", "SpeedButton2", tahoma, 8, false);
-    row("frmSimilares", "grade", tahoma, 8, false);
-    row("frmSimilares", "grade/titulo", tahoma, 8, true);
-    row("frmPrincipioAtivo", "LocPrincipioAtivo", tahoma, 8, false);
-    row("frmPrincipioAtivo", "SpeedButton2", tahoma, 8, false);
-    row("frmPrincipioAtivo", "grdPrincipioAtivo", tahoma, 8, false);
-    row("frmPrincipioAtivo", "grdPrincipioAtivo/titulo", tahoma, 8, true);
-    row("frmLaboratorios", "LocLab", tahoma, 8, false);
-    row("frmLaboratorios", "grdLaboratorios", tahoma, 8, false);
-    row("frmLaboratorios", "grdLaboratorios/titulo", tahoma, 8, true);
-    // MS Sans Serif is drawn in Tahoma.
-    row("frmClassTerapeutica", "", tahoma, 8, false);
-    row("frmClassTerapeutica", "Label1", tahoma, 8, true);
-    row("frmClassTerapeutica", "SpeedButton2", tahoma, 8, false);
-    row("frmClassTerapeutica", "grdLaboratorios", tahoma, 8, false);
-    row("frmClassTerapeutica", "Grade", tahoma, 8, false);
-    row("frmClassTerapeutica", "Grade/titulo", tahoma, 8, true);
-    row("frmPatologias", "", tahoma, 8, false);
-    row("frmPatologias", "Label1", tahoma, 8, false);
-    row("frmPatologias", "LocPat", tahoma, 8, false);
-    row("frmPatologias", "SpeedButton1", tahoma, 8, false);
-    row("frmPatologias", "grdPatologias", tahoma, 8, false);
-    row("frmPatologias", "grdPatologias/titulo", tahoma, 8, true);
 }
 
 void TestAparencia::designedFonts()
@@ -247,6 +358,180 @@ void TestAparencia::designedFonts()
     QCOMPARE(qRound(font.pointSizeF()), pointSize);
     QCOMPARE(drawn.pixelSize(), pixelSize);
     QCOMPARE(drawn.bold(), bold);
+}
+
+void TestAparencia::boldDrawnBold_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+
+    for (const Fonte& fonte : kFontes) {
+        if (fonte.bold) {
+            QTest::addRow("%s %s", fonte.window, fonte.control)
+                << QString::fromLatin1(fonte.window) << QString::fromLatin1(fonte.control);
+        }
+    }
+}
+
+// A bold caption or title, as the window draws it, carries clearly more ink than the same text at normal weight.
+void TestAparencia::boldDrawnBold()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+
+    QWidget* form = abre(window);
+    QVERIFY(form);
+    QWidget* widget = controle(form, control);
+    QVERIFY2(widget, qPrintable(control));
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        QVERIFY2(!label->text().isEmpty(), "no text to draw");
+    }
+    const QFont designed = widget->font();
+    QVERIFY(designed.bold());
+    const qint64 bold = tinta(widget->grab().toImage());
+    QFont regular = designed;
+    regular.setBold(false);
+    widget->setFont(regular);
+    const qint64 normal = tinta(widget->grab().toImage());
+    widget->setFont(designed);
+    QVERIFY(normal > 0);
+    QVERIFY2(
+        bold * 100 >= normal * 120,
+        qPrintable(QStringLiteral("bold ink %1, normal ink %2 (%3 %)").arg(bold).arg(normal).arg(bold * 100 / normal)));
+}
+
+void TestAparencia::accentsOfClippedNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("accented");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("laboratory") << "DBText2"
+                                << "GENÉRICOS TUPÃ FARMACÊUTICA LTDA"
+                                << "GENERICOS TUPA FARMACEUTICA LTDA";
+    QTest::newRow("product") << "DescProduto"
+                             << "ÁCIDO ÚNICO CÔMODO ÉTER ÍNDIGO ÓLEO ÂMBAR ÃO ÁCIDO ÚNICO CÔMODO"
+                             << "ACIDO UNICO COMODO ETER INDIGO OLEO AMBAR AO ACIDO UNICO COMODO";
+}
+
+// A name wider than its label in the details strip keeps the accents of its capitals: over the part that shows,
+// the top rows of the glyphs carry the ink of the accents that the unaccented name lacks, and the label draws
+// that part as it draws it when the whole name fits.
+void TestAparencia::accentsOfClippedNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, accented);
+    QFETCH(QString, plain);
+
+    QWidget* produtos = abre(QStringLiteral("frmProdutos"));
+    QVERIFY(produtos);
+    auto* label = produtos->findChild<QLabel*>(control);
+    QVERIFY(label);
+    const QString shown = label->text();
+    const QSize size = label->size();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(accented) > size.width(), "the name fits");
+
+    const auto draw = [&](const QString& text, int width) {
+        label->setText(text);
+        label->resize(width, size.height());
+        return label->grab().toImage();
+    };
+    const QImage plainImage = draw(plain, size.width());
+    const QImage accentedImage = draw(accented, size.width());
+    const QImage whole = draw(accented, label->fontMetrics().horizontalAdvance(accented) + 10);
+    label->setText(shown);
+    label->resize(size);
+
+    // The rows above the unaccented capitals.
+    int capitals = 0;
+    while (capitals < plainImage.height() && tinta(plainImage, QRect(0, capitals, size.width(), 1)) == 0) {
+        ++capitals;
+    }
+    QVERIFY2(capitals < plainImage.height(), "no text drawn");
+    const QRect above(0, 0, size.width(), capitals);
+    QVERIFY2(tinta(accentedImage, above) > 0, qPrintable(QStringLiteral("no accent above row %1").arg(capitals)));
+    QCOMPARE(accentedImage.copy(QRect(QPoint(0, 0), size)), whole.copy(QRect(QPoint(0, 0), size)));
+}
+
+void TestAparencia::selectionShowsFocus_data()
+{
+    QTest::addColumn<QString>("skin"); // null: the sample skin
+
+    QTest::newRow("skin") << QString();
+    QTest::newRow("no skin") << QStringLiteral("");
+    // The sample skin's colours, but none for the grid with the focus.
+    QTest::newRow("skin without a colour for the focus")
+        << QStringLiteral("QTableView { background: #ffffff; selection-background-color: #c9d5e2; "
+                          "selection-color: #1a1a1a; }");
+}
+
+// The selected row of the grid with the focus stands out from the grid's background clearly more (twice as much
+// in grey level) than the selected row of a grid without the focus, which still shows.
+void TestAparencia::selectionShowsFocus()
+{
+    QFETCH(QString, skin);
+    const OutraSkin look(skin);
+    QWidget* produtos = abre(QStringLiteral("frmProdutos"));
+    QVERIFY(produtos);
+    auto* grid = produtos->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    auto* search = produtos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    QVERIFY(grid && search && grid->model()->rowCount() > 1 && grid->currentIndex().isValid());
+    QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
+
+    const int row = grid->currentIndex().row();
+    const int other = row == 0 ? 1 : row - 1;
+    const auto strength = [&] {
+        const QImage image = grid->viewport()->grab().toImage();
+        const auto rowRect = [&](int r) { return grid->visualRect(grid->model()->index(r, 0)).adjusted(1, 1, -1, -1); };
+        const QRgb selected = corDominante(image, rowRect(row));
+        const QRgb plain = corDominante(image, rowRect(other));
+        return qAbs(qGray(plain) - qGray(selected));
+    };
+    grid->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    const int focused = strength();
+    search->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(search->hasFocus());
+    const int unfocused = strength();
+    QVERIFY2(unfocused > 0, "the selected row does not show without the focus");
+    QVERIFY2(focused >= 2 * unfocused,
+             qPrintable(QStringLiteral("with the focus %1, without %2 grey levels").arg(focused).arg(unfocused)));
+}
+
+void TestAparencia::menuBarItems_data()
+{
+    QTest::addColumn<bool>("skinned");
+    QTest::newRow("skin") << true;
+    QTest::newRow("no skin") << false;
+}
+
+// The menu bar's items stand side by side, without space between them, and the text of each stands in the middle
+// of the 24-pixel bar: as many empty rows above its capital first letter as below it.
+void TestAparencia::menuBarItems()
+{
+    QFETCH(bool, skinned);
+    const OutraSkin look(skinned ? QString() : QStringLiteral(""));
+    QMenuBar* bar = frmPrincipal->ActionBarMenu;
+    QCOMPARE(bar->height(), 24);
+    const QImage image = bar->grab().toImage();
+    const QList<QAction*> actions = bar->actions();
+    for (qsizetype i = 1; i < actions.size(); ++i) {
+        QCOMPARE(bar->actionGeometry(actions[i]).left(), bar->actionGeometry(actions[i - 1]).right() + 1);
+    }
+    for (QAction* action : actions) {
+        const QRect item = bar->actionGeometry(action);
+        // The first letter, F or A, has neither accent nor descender.
+        const QFontMetrics metrics = bar->fontMetrics();
+        const QString text = action->text();
+        const int left = item.left() + (item.width() - metrics.horizontalAdvance(text)) / 2;
+        const auto [top, bottom] =
+            linhasComTinta(image, QRect(left, 0, metrics.horizontalAdvance(text.front()), bar->height()));
+        QVERIFY2(top >= 0, qPrintable(text));
+        const int above = top;
+        const int below = bar->height() - 1 - bottom;
+        QVERIFY2(qAbs(above - below) <= 2,
+                 qPrintable(QStringLiteral("%1: %2 rows above, %3 below").arg(text).arg(above).arg(below)));
+    }
 }
 
 void TestAparencia::captionsFit_data()

@@ -2,6 +2,7 @@
 #include "MessageBoxWatcher.h"
 #include "Principal.h"
 #include "Programa.h"
+#include "TestApp.h"
 #include "TestDatabase.h"
 
 #include <functional>
@@ -11,6 +12,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +43,37 @@ public:
     }
 };
 
+/// Runs an X tool as the user's input would come; false when it failed.
+bool x11(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return false;
+    }
+    if (output) {
+        *output = process.readAllStandardOutput();
+    }
+    return true;
+}
+
+/// Whether the window manager shows a popup menu of its own (its window menu).
+bool windowManagerMenuShown()
+{
+    QByteArray windows;
+    if (!x11(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--maxdepth", "1", "--name", "^$"}, &windows)) {
+        return false;
+    }
+    for (const QByteArray& id : windows.split('\n')) {
+        QByteArray type;
+        if (!id.isEmpty() && x11(QStringLiteral("xprop"), {"-id", id, "_NET_WM_WINDOW_TYPE"}, &type) &&
+            type.contains("_NET_WM_WINDOW_TYPE_POPUP_MENU")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPrincipal : public QObject
@@ -54,6 +89,8 @@ private slots:
     void startsMaximizedAndAltF4Ends();
     void skinIsAppliedOrLeftStandard_data();
     void skinIsAppliedOrLeftStandard();
+    void restoredFrameOnScreen_data();
+    void restoredFrameOnScreen();
 
 private:
     int run();
@@ -235,6 +272,57 @@ void TestPrincipal::skinIsAppliedOrLeftStandard()
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY(box.text.contains(QStringLiteral("mxskin49.skn")));
     }
+}
+
+void TestPrincipal::restoredFrameOnScreen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the program asks the window manager") << "program";
+    QTest::newRow("title bar button") << "button";
+    QTest::newRow("title bar double-click") << "double-click";
+    QTest::newRow("window menu from the keyboard") << "keyboard";
+}
+
+// However the user restores the maximised main window, its whole frame, title bar included, lies on the screen,
+// at the designed place (openbox's default theme and bindings).
+void TestPrincipal::restoredFrameOnScreen()
+{
+    QFETCH(QString, way);
+    TestApp app{QString()};
+    QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
+    QVERIFY(app.show());
+    const QRect screen = frmPrincipal->screen()->geometry();
+    QTRY_COMPARE(frmPrincipal->frameGeometry().width(), screen.width());
+    const QRect maximized = frmPrincipal->frameGeometry();
+    const int titleBar = frmPrincipal->geometry().top() - maximized.top();
+    QVERIFY(titleBar > 0);
+
+    if (way == QLatin1String("program")) {
+        frmPrincipal->showNormal();
+    } else if (way == QLatin1String("button")) {
+        // The layout is icon, title, iconify, maximise, close: the maximise button stands 26 pixels left of the
+        // frame's right edge.
+        const QPoint button(maximized.right() - 26, maximized.top() + titleBar / 2);
+        QVERIFY(x11(QStringLiteral("xdotool"),
+                    {"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
+    } else if (way == QLatin1String("double-click")) {
+        const QPoint title(maximized.center().x(), maximized.top() + titleBar / 2);
+        QVERIFY(x11(QStringLiteral("xdotool"), {"mousemove", QString::number(title.x()), QString::number(title.y()),
+                                                "click", "--repeat", "2", "--delay", "50", "1"}));
+    } else {
+        // Alt+Space opens the window menu; its "Restore" item is underlined at the E.
+        QVERIFY(x11(QStringLiteral("xdotool"), {"key", "alt+space"}));
+        QTRY_VERIFY(windowManagerMenuShown());
+        QVERIFY(x11(QStringLiteral("xdotool"), {"key", "e"}));
+    }
+    QTRY_VERIFY(!frmPrincipal->isMaximized());
+    QTRY_COMPARE(frmPrincipal->frameGeometry().topLeft(), QPoint(2, 1));
+    const QRect frame = frmPrincipal->frameGeometry();
+    QVERIFY2(
+        screen.contains(frame),
+        qPrintable(
+            QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QCOMPARE(frmPrincipal->size(), QSize(799, 571));
 }
 
 QTEST_MAIN(TestPrincipal)

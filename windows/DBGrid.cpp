@@ -43,12 +43,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->viewport()->installEventFilter(this);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setTitleStyle(true, QColor(0, 0, 160));
-
-    // The selected row stays marked when the grid loses the focus.
-    QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(p);
+    // The selected row stays marked without the focus, paler: the program's style gives its colours.
 }
 
 void DBGrid::setQuery(Query& query, const QList<QueryModel::Column>& columns, const QList<int>& widths)
