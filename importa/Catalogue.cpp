@@ -2,6 +2,7 @@
 
 #include "CsvReader.h"
 #include "ImportError.h"
+#include "ListaPrecos.h"
 #include "ListText.h"
 
 #include <algorithm>
@@ -75,12 +76,7 @@ Catalogue::Ean Catalogue::checkEan(const QString& field)
     if (text.size() != 8 && text.size() != 12 && text.size() != 13 && text.size() != 14) {
         return Ean::WrongLength;
     }
-    // GS1 check digit: weights 3 and 1 alternating from the digit left of the check digit.
-    int sum = 0;
-    for (qsizetype i = text.size() - 2, weight = 3; i >= 0; --i, weight = 4 - weight) {
-        sum += (text[i].unicode() - '0') * int(weight);
-    }
-    return (10 - sum % 10) % 10 == text.back().unicode() - '0' ? Ean::Valid : Ean::WrongCheckDigit;
+    return ListaPrecos::gtinValido(text) ? Ean::Valid : Ean::WrongCheckDigit;
 }
 
 QStringList Catalogue::realEans(const QStringList& fields)
