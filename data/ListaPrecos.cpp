@@ -23,7 +23,7 @@ QString taxa(int centesimos)
 } // namespace
 
 ListaPrecos::ListaPrecos(Database& database, Transaction& transaction)
-    : qrApresentacaoPreco(database, transaction), m_qrLista(database, transaction), m_qrEan(database, transaction)
+    : qrApresentacaoPreco(database, transaction), qrEan(database, transaction), m_qrLista(database, transaction)
 {
     qrApresentacaoPreco.setObjectName(QStringLiteral("qrApresentacaoPreco"));
     // The first EAN of each presentation, its class with the hospital-only flag, and the PMC of the chosen
@@ -40,15 +40,15 @@ ListaPrecos::ListaPrecos(Database& database, Transaction& transaction)
          QStringLiteral("And x.pre_codigo_ali = :pCodAliquota)"),
          QStringLiteral("Where (a.apr_codigo_pro = :pCodProduto) Order By a.apr_descricao")});
     m_qrLista.setObjectName(QStringLiteral("qrListaPrecos"));
-    m_qrEan.setObjectName(QStringLiteral("qrEan"));
+    qrEan.setObjectName(QStringLiteral("qrEan"));
     // A GTIN of up to 14 digits does not fit the 4-byte parameters: it comes in two parts. Only the
     // presentations of listed products (with their laboratory) count.
-    m_qrEan.setSql({QStringLiteral("Select First 1 a.apr_codigo_pro, a.apr_codigo_dosavia From apresentacao_ean e"),
-                    QStringLiteral("Join apresentacao a On (a.apr_codigo_dosavia = e.ean_codigo_apr)"),
-                    QStringLiteral("Join produto p On (p.pro_codigo = a.apr_codigo_pro)"),
-                    QStringLiteral("Join laboratorio l On (l.lab_codigo = p.pro_codigo_lab)"),
-                    QStringLiteral("Where (e.ean_codigo = Cast(:pEanAlto As BigInt) * 1000000000 + :pEanBaixo)"),
-                    QStringLiteral("Order By e.ean_ordem, a.apr_codigo_dosavia")});
+    qrEan.setSql({QStringLiteral("Select First 1 a.apr_codigo_pro, a.apr_codigo_dosavia From apresentacao_ean e"),
+                  QStringLiteral("Join apresentacao a On (a.apr_codigo_dosavia = e.ean_codigo_apr)"),
+                  QStringLiteral("Join produto p On (p.pro_codigo = a.apr_codigo_pro)"),
+                  QStringLiteral("Join laboratorio l On (l.lab_codigo = p.pro_codigo_lab)"),
+                  QStringLiteral("Where (e.ean_codigo = Cast(:pEanAlto As BigInt) * 1000000000 + :pEanBaixo)"),
+                  QStringLiteral("Order By e.ean_ordem, a.apr_codigo_dosavia")});
 }
 
 void ListaPrecos::carrega(const QString& aliquota)
@@ -101,6 +101,7 @@ void ListaPrecos::carrega(const QString& aliquota)
     m_qrLista.close();
 
     m_temPrecos = true;
+    m_codigoAliquota = codigo;
     qrApresentacaoPreco.close();
     qrApresentacaoPreco.setParamInt(QStringLiteral("pCodAliquota"), codigo);
     m_tituloPmc = QStringLiteral("PMC %1%").arg(taxa(escolhida));
@@ -118,17 +119,17 @@ std::optional<ListaPrecos::Achado> ListaPrecos::localizaEan(const QString& ean)
         return std::nullopt;
     }
     const qint64 valor = ean.toLongLong();
-    m_qrEan.close();
-    m_qrEan.setParamInt(QStringLiteral("pEanAlto"), qint32(valor / 1000000000));
-    m_qrEan.setParamInt(QStringLiteral("pEanBaixo"), qint32(valor % 1000000000));
-    m_qrEan.prepare();
-    m_qrEan.open();
+    qrEan.close();
+    qrEan.setParamInt(QStringLiteral("pEanAlto"), qint32(valor / 1000000000));
+    qrEan.setParamInt(QStringLiteral("pEanBaixo"), qint32(valor % 1000000000));
+    qrEan.prepare();
+    qrEan.open();
     std::optional<Achado> achado;
-    if (!m_qrEan.isEmpty()) {
-        achado = Achado{m_qrEan.fieldInt(QStringLiteral("APR_CODIGO_PRO")),
-                        m_qrEan.fieldInt(QStringLiteral("APR_CODIGO_DOSAVIA"))};
+    if (!qrEan.isEmpty()) {
+        achado = Achado{qrEan.fieldInt(QStringLiteral("APR_CODIGO_PRO")),
+                        qrEan.fieldInt(QStringLiteral("APR_CODIGO_DOSAVIA"))};
     }
-    m_qrEan.close();
+    qrEan.close();
     return achado;
 }
 

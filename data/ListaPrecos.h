@@ -28,10 +28,16 @@ public:
     /// The PMC column's title ("PMC 18%") and tooltip ("Lista CMED de 08/12/2026").
     QString tituloPmc() const { return m_tituloPmc; }
     QString dicaPmc() const { return m_dicaPmc; }
+    /// The chosen PMC column (lista_aliquota.ali_codigo), the parameter pCodAliquota.
+    qint32 codigoAliquota() const { return m_codigoAliquota; }
 
     /// A product's presentations by description, with APR_CODIGO_DOSAVIA, APR_DESCRICAO, EAN, TARJA and
     /// PMC (the amount as the engine writes it, "1851.53"); parameter pCodProduto.
     Query qrApresentacaoPreco;
+
+    /// The bar-code search: one row (APR_CODIGO_PRO, APR_CODIGO_DOSAVIA); parameters pEanAlto and pEanBaixo,
+    /// the code's digits above and below the last nine.
+    Query qrEan;
 
     struct Achado
     {
@@ -54,9 +60,9 @@ public:
 
 private:
     Query m_qrLista;
-    Query m_qrEan;
     bool m_temEans = false;
     bool m_temPrecos = false;
+    qint32 m_codigoAliquota = 0;
     QString m_tituloPmc;
     QString m_dicaPmc;
 };
