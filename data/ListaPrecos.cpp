@@ -29,12 +29,12 @@ ListaPrecos::ListaPrecos(Database& database, Transaction& transaction)
     // The first EAN of each presentation, its class with the hospital-only flag, and the PMC of the chosen
     // column; the catalogue's columns as qrApresentacao reads them.
     qrApresentacaoPreco.setSql(
-        {QStringLiteral("Select a.apr_codigo_dosavia, a.apr_descricao,"),
-         QStringLiteral("(Select First 1 e.ean_texto From apresentacao_ean e"),
-         QStringLiteral("Where e.ean_codigo_apr = a.apr_codigo_dosavia Order By e.ean_ordem) As ean,"),
+        {QStringLiteral("Select a.apr_codigo_dosavia, a.apr_descricao, e.ean_texto As ean,"),
          QStringLiteral("Case When t.tar_hospitalar = 1 And Coalesce(t.tar_tarja, '') <> ''"),
          QStringLiteral("Then t.tar_tarja || ', uso hospitalar' When t.tar_hospitalar = 1 Then 'uso hospitalar'"),
          QStringLiteral("Else t.tar_tarja End As tarja, x.pre_pmc As pmc"), QStringLiteral("From Apresentacao a"),
+         QStringLiteral(
+             "Left Join apresentacao_ean e On (e.ean_codigo_apr = a.apr_codigo_dosavia And e.ean_ordem = 1)"),
          QStringLiteral("Left Join apresentacao_tarja t On (t.tar_codigo_apr = a.apr_codigo_dosavia)"),
          QStringLiteral("Left Join apresentacao_preco x On (x.pre_codigo_apr = a.apr_codigo_dosavia"),
          QStringLiteral("And x.pre_codigo_ali = :pCodAliquota)"),

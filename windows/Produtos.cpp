@@ -114,7 +114,7 @@ void TfrmProdutos::MostraPrecos()
                      {QStringLiteral("EAN"), QStringLiteral("EAN")},
                      {QStringLiteral("TARJA"), QStringLiteral("Tarja")},
                      {QStringLiteral("PMC"), m_precos.tituloPmc()}},
-                    {376, 92, 140, 85});
+                    {340, 88, 180, 85});
     grade->queryModel()->setColumnFormat(3, &ListaPrecos::formataReais, Qt::AlignRight);
     grade->queryModel()->setTitleToolTip(3, m_precos.dicaPmc());
 }

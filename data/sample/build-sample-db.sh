@@ -673,8 +673,8 @@ BEGIN
         SELECT :apr, ali_codigo, CAST(:base * 100 / (100 - ali_valor) AS NUMERIC(15,2)) FROM lista_aliquota;
     t = MOD(h / 11, 20);
     INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar)
-        VALUES (:apr, CASE WHEN :t < 10 OR :t = 19 THEN 'Tarja Vermelha' WHEN :t < 15 THEN 'Venda Livre'
-            WHEN :t < 17 THEN 'Tarja Vermelha sob restrição' ELSE 'Tarja Preta' END, IIF(:t = 19, 1, 0));
+        VALUES (:apr, TRIM(CASE WHEN :t < 10 OR :t = 19 THEN 'Tarja Vermelha' WHEN :t < 15 THEN 'Venda Livre'
+            WHEN :t < 17 THEN 'Tarja Vermelha sob restrição' ELSE 'Tarja Preta' END), IIF(:t = 19, 1, 0));
 END^
 
 /* One product with its presentations and links, all taken from its formula
@@ -698,9 +698,9 @@ BEGIN
     INSERT INTO produto (pro_codigo, pro_nome, pro_codigo_lab) VALUES (:pro, :nome, :lab);
     SELECT pct FROM zz_precos INTO :pct;
     IF (MOD(zz_h(pro, 16), 100) < pct) THEN
-        INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (:pro, CASE MOD(zz_h(:pro, 17), 8)
+        INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (:pro, TRIM(CASE MOD(zz_h(:pro, 17), 8)
             WHEN 0 THEN 'Referência' WHEN 1 THEN 'Novo' WHEN 2 THEN 'Similar' WHEN 3 THEN 'Similar'
-            WHEN 4 THEN 'Biológico' WHEN 5 THEN 'Específico' ELSE 'Genérico' END);
+            WHEN 4 THEN 'Biológico' WHEN 5 THEN 'Específico' ELSE 'Genérico' END));
     nt = NULL;
     SELECT frm_napr, frm_idx, frm_nsim FROM zz_formula WHERE frm_codigo = :frm INTO :nt, :idx, :nsim;
     IF (nt IS NULL) THEN

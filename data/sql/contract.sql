@@ -100,7 +100,7 @@ CREATE TABLE lista_aliquota (
     CONSTRAINT pk_lista_aliquota PRIMARY KEY (ali_codigo)
 );
 
-/* Every real bar code of a presentation (EAN 1 to 3 in ean_ordem), as
+/* Every real bar code of a presentation, numbered from 1 in ean_ordem, as
    written and as a number, so that the same GTIN written with 8, 12, 13
    or 14 digits is one key. */
 CREATE TABLE apresentacao_ean (
