@@ -55,18 +55,24 @@ QString ImportSummary::text() const
              .arg(productSimilarLinks)
              .arg(productPathologyLinks)
              .arg(relatedPathologies);
+    // Each reason with its count and first rows.
+    auto byKind = [&t](const QMap<QString, int>& counts, const QMap<QString, QList<int>>& firstRows) {
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            QStringList rows;
+            for (const int row : firstRows.value(it.key())) {
+                rows << QString::number(row);
+            }
+            if (it.value() > rows.size()) {
+                rows << QStringLiteral("...");
+            }
+            t += QStringLiteral("  %1: %2 (linhas %3)\n")
+                     .arg(it.key())
+                     .arg(it.value())
+                     .arg(rows.join(QStringLiteral(", ")));
+        }
+    };
     t += QStringLiteral("Linhas ignoradas: %1\n").arg(skippedTotal());
-    for (auto it = skipped.constBegin(); it != skipped.constEnd(); ++it) {
-        QStringList rows;
-        for (const int row : skippedRows.value(it.key())) {
-            rows << QString::number(row);
-        }
-        if (it.value() > rows.size()) {
-            rows << QStringLiteral("...");
-        }
-        t +=
-            QStringLiteral("  %1: %2 (linhas %3)\n").arg(it.key()).arg(it.value()).arg(rows.join(QStringLiteral(", ")));
-    }
+    byKind(skipped, skippedRows);
     int droppedTotal = 0;
     for (const int n : dropped) {
         droppedTotal += n;
@@ -74,17 +80,7 @@ QString ImportSummary::text() const
     if (droppedTotal > 0) {
         t += QStringLiteral("Valores deixados de fora: %1\n").arg(droppedTotal);
     }
-    for (auto it = dropped.constBegin(); it != dropped.constEnd(); ++it) {
-        QStringList rows;
-        for (const int row : droppedRows.value(it.key())) {
-            rows << QString::number(row);
-        }
-        if (it.value() > rows.size()) {
-            rows << QStringLiteral("...");
-        }
-        t +=
-            QStringLiteral("  %1: %2 (linhas %3)\n").arg(it.key()).arg(it.value()).arg(rows.join(QStringLiteral(", ")));
-    }
+    byKind(dropped, droppedRows);
     for (const QString& warning : warnings) {
         t += QStringLiteral("Aviso: %1\n").arg(warning);
     }

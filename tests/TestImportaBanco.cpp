@@ -86,6 +86,8 @@ private:
     QString write(const Fixture& f, const QString& format, const QString& name);
     // Opens the data module on the data folder as Zelquimo does.
     bool openModule(TDM& dm, TSkinData& skin);
+    /// Imports list into the data folder; false, with the importer's message as the failure, when it fails.
+    bool importa(const QString& list, ImportSummary& summary);
     // Everything the windows show of the sample list.
     void checkSample(TDM& dm);
 
@@ -123,6 +125,17 @@ QString TestImportaBanco::write(const Fixture& f, const QString& format, const Q
         error = QStringLiteral("unknown format ") + format;
     }
     return error.isEmpty() ? path : QStringLiteral("!") + error;
+}
+
+bool TestImportaBanco::importa(const QString& list, ImportSummary& summary)
+{
+    try {
+        summary = Importer().run({list, QString(), m_data});
+    } catch (const ImportError& e) {
+        qWarning("%s", qPrintable(e.text()));
+        return false;
+    }
+    return true;
 }
 
 bool TestImportaBanco::openModule(TDM& dm, TSkinData& skin)
@@ -262,13 +275,8 @@ void TestImportaBanco::testFormats()
     const QString list = write(f, format, QStringLiteral("lista"));
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
 
-    Importer importer;
     ImportSummary s;
-    try {
-        s = importer.run({list, QString(), m_data});
-    } catch (const ImportError& e) {
-        QFAIL(qPrintable(e.text()));
-    }
+    QVERIFY(importa(list, s));
     QCOMPARE(s.laboratories, 3);
     QCOMPARE(s.products, 8);
     QCOMPARE(s.presentations, 9);
@@ -343,13 +351,8 @@ void TestImportaBanco::testPriceData()
         QCOMPARE(Fixture::replaceInXlsx(list, "<v>7896016807442</v>", "<v>" + numericEan + "</v>"), QString());
     }
 
-    Importer importer;
     ImportSummary s;
-    try {
-        s = importer.run({list, QString(), m_data});
-    } catch (const ImportError& e) {
-        QFAIL(qPrintable(e.text()));
-    }
+    QVERIFY(importa(list, s));
     QCOMPARE(s.products, 12);
     QCOMPARE(s.edition, QDate(2026, 12, 8));
     QCOMPARE(s.rates, (QStringList{"18%", "18% ALC"}));
