@@ -148,6 +148,20 @@ void take(BareEngine::Result& r, const unsigned char* base, const std::vector<un
 
 } // namespace
 
+void BareEngine::setParam(int statement, unsigned index, int value)
+{
+    Prepared& p = *m_statements[size_t(statement)];
+    Status status;
+    try {
+        // The buffer starts zeroed: an integer written low-endian also fills a BIGINT parameter.
+        auto* in = reinterpret_cast<unsigned char*>(p.inBuffer.data());
+        *reinterpret_cast<short*>(in + p.input->getNullOffset(&status, index)) = 0;
+        *reinterpret_cast<ISC_LONG*>(in + p.input->getOffset(&status, index)) = value;
+    } catch (const FbException& e) {
+        fail(e);
+    }
+}
+
 BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, int maxRows, bool keep)
 {
     Prepared& p = *m_statements[size_t(statement)];

@@ -31,6 +31,9 @@ public:
 
     /// Compiles a text (positional "?" parameters, integers); returns its handle.
     int prepare(const QByteArray& sql);
+    /// Sets a positional parameter of a compiled text (a non-negative integer) for the next executions;
+    /// execute's param, when given, sets the first.
+    void setParam(int statement, unsigned index, int value);
     /// Runs a compiled text and fetches up to maxRows rows (all when negative).
     Result execute(int statement, std::optional<int> param, int maxRows, bool keep = false);
     /// Prepares, runs and fetches, then frees the statement.

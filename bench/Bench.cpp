@@ -12,6 +12,7 @@
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "Laboratorios.h"
+#include "ListaPrecos.h"
 #include "Patologias.h"
 #include "Principal.h"
 #include "PrincipioAtivo.h"
@@ -202,7 +203,7 @@ struct Line
 std::vector<Line> lines;
 
 // Which scenarios run: all, or those whose label the pattern given as the third argument matches (labels:
-// "charset", "P1", "P2 first search", "P2 keystrokes", "P4", "P3 <kind>", "P5 skin", "P5 no skin").
+// "charset", "P1", "P2 first search", "P2 keystrokes", "P4", "P3 <kind>", "P5 skin", "P5 no skin", "P6 EAN").
 QRegularExpression only;
 
 bool wanted(const QString& label)
@@ -587,11 +588,27 @@ int main(int argc, char* argv[])
         settle();
         BareEngine bare(dbPath, charset);
         const int details = bare.prepare(kDetails);
-        const int presentations = bare.prepare(kPresentations);
+        // With a price list the presentations grid reads EAN, class and PMC (parameters: the PMC column, then
+        // the product), and the floor runs that statement.
+        Query& apresentacoes = frmProdutos->apresentacoes();
+        const bool comPrecos = &apresentacoes != &DM->qrApresentacao;
+        const int presentations =
+            bare.prepare(comPrecos ? engineText(apresentacoes.sql().join(QStringLiteral("\r\n"))) : kPresentations);
+        if (comPrecos) {
+            ListaPrecos precos(DM->Conexao, DM->Transacao1);
+            precos.carrega(DM->aliquotaPmc());
+            bare.setParam(presentations, 0, precos.codigoAliquota());
+            note(QStringLiteral("presentations grid: EAN, class and %1").arg(precos.tituloPmc()));
+        }
         const int subgroups = bare.prepare(kSubgroups);
         auto engineDetails = [&](int code) {
             bare.execute(details, code, 1);
-            bare.execute(presentations, code, -1);
+            if (comPrecos) {
+                bare.setParam(presentations, 1, code);
+                bare.execute(presentations, {}, -1);
+            } else {
+                bare.execute(presentations, code, -1);
+            }
         };
 
         // The whole list as the engine gives it: names, laboratories, codes and raw text bytes.
@@ -939,6 +956,55 @@ int main(int argc, char* argv[])
                 settle();
             }
             skin(true);
+        }
+        // ---- P6: bar codes spread over the database, the indexed lookup alone, then a scan ended by Enter.
+        if (wanted(QStringLiteral("P6 EAN"))) {
+            scenario = "P6 EAN lookup";
+            ListaPrecos precos(DM->Conexao, DM->Transacao1);
+            precos.carrega(DM->aliquotaPmc());
+            const BareEngine::Result codes =
+                bare.run("Select ean_texto From apresentacao_ean Where Mod(ean_codigo_apr, 997) = 0", {}, -1, true);
+            if (!precos.temEans() || codes.rows == 0) {
+                throw std::runtime_error("the database holds no bar codes");
+            }
+            const int lookup = bare.prepare(engineText(precos.qrEan.sql().join(QStringLiteral("\r\n"))));
+            std::vector<double> ours, engine;
+            int found = 0;
+            for (int i = 0; i < codes.rows; ++i) {
+                const QString ean = codes.firstText[i];
+                ours.push_back(timeOurs([&] { found += precos.localizaEan(ean) ? 1 : 0; }));
+                const qint64 value = ean.toLongLong();
+                bare.setParam(lookup, 0, int(value / 1000000000));
+                bare.setParam(lookup, 1, int(value % 1000000000));
+                engine.push_back(timeEngine([&] { bare.execute(lookup, {}, 1); }));
+            }
+            note(QStringLiteral("%1 codes, %2 found; %3").arg(codes.rows).arg(found).arg(precos.qrEan.plan()));
+            report(QStringLiteral("P6 EAN lookup p50"), percentile(ours, 50), 5.0, 1.0,
+                   QStringLiteral("5 ms (engine loop p50 %1)").arg(percentile(engine, 50), 0, 'f', 3));
+            report(QStringLiteral("P6 EAN lookup p99"), percentile(ours, 99), 5.0, 1.0,
+                   QStringLiteral("5 ms (engine loop p99 %1)").arg(percentile(engine, 99), 0, 'f', 3));
+
+            // Enter on a scanned code in the products window: product, details and presentation painted. The
+            // first code fetches the list up to its product; there is no floor, the figures are noted.
+            scenario = "P6 scan and Enter";
+            frmProdutos->SpeedButton1Click();
+            frmProdutos->showChild();
+            settle();
+            std::vector<double> scans;
+            for (int i = 0; i < rounds * 2; ++i) {
+                search->blockSignals(true);
+                search->setText(codes.firstText[(i * 37) % codes.rows]);
+                search->blockSignals(false);
+                settle();
+                scans.push_back(timeOurs([&] {
+                    QTest::keyClick(search, Qt::Key_Return);
+                    settle();
+                }));
+            }
+            note(QStringLiteral("P6 scanned code, Enter to painted: first %1 ms, median %2 ms, max %3 ms")
+                     .arg(scans.front(), 0, 'f', 2)
+                     .arg(median(scans), 0, 'f', 2)
+                     .arg(percentile(scans, 100), 0, 'f', 2));
         }
         note(QStringLiteral("paint events seen: %1").arg(paints));
     } catch (const std::exception& e) {

@@ -155,6 +155,7 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     try {
         const IniFile config(localPath(folder + kConfigFile));
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+        m_aliquotaPmc = config.readString(QStringLiteral("Preco"), QStringLiteral("Aliquota"));
         // Not in the original configuration: a slow link may need a longer limit for connecting.
         Conexao.setConnectTimeout(
             connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao"))));

@@ -37,6 +37,9 @@ public:
 
     /// The data folder read from the configuration ("Caminho"), exactly as read.
     QString dataFolder() const { return m_dataFolder; }
+    /// The ICMS rate whose maximum consumer price the presentations show ([Preco] Aliquota), as read;
+    /// empty when not configured.
+    QString aliquotaPmc() const { return m_aliquotaPmc; }
     /// Why the configured database did not open at creation, in Portuguese, naming the file or the
     /// server as the configuration writes it; empty when it opened.
     QString openFailureReason() const { return m_openFailureReason; }
@@ -59,6 +62,7 @@ private:
     bool openFailed(const QString& reason);
 
     QString m_dataFolder;
+    QString m_aliquotaPmc;
     QString m_openFailureReason;
 };
 

@@ -4,7 +4,8 @@
 #include "Query.h"
 
 QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* parent)
-    : QAbstractTableModel(parent), m_query(query), m_columns(columns), m_fieldIndexes(size_t(columns.size()), -1)
+    : QAbstractTableModel(parent), m_query(query), m_columns(columns), m_fieldIndexes(size_t(columns.size()), -1),
+      m_formats(size_t(columns.size()))
 {
     connect(&m_query, &Query::afterOpen, this, &QueryModel::queryOpened);
     connect(&m_query, &Query::beforeClose, this, &QueryModel::beginResetModel);
@@ -52,19 +53,50 @@ int QueryModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+void QueryModel::setColumnFormat(int column, std::function<QString(const QString&)> format, Qt::Alignment alignment)
+{
+    Format& f = m_formats.at(size_t(column));
+    f.text = std::move(format);
+    f.alignment = alignment;
+    if (m_rowCount > 0) {
+        emit dataChanged(index(0, column), index(m_rowCount - 1, column));
+    }
+}
+
+void QueryModel::setTitleToolTip(int column, const QString& text)
+{
+    m_formats.at(size_t(column)).titleToolTip = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rowCount) {
+    if (!index.isValid() || index.row() >= m_rowCount) {
+        return QVariant();
+    }
+    const Format& format = m_formats[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole && format.alignment) {
+        return QVariant::fromValue(format.alignment | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole) {
         return QVariant();
     }
     const int field = m_fieldIndexes[size_t(index.column())];
-    return field < 0 ? QString() : m_query.text(index.row(), field);
+    if (field < 0) {
+        return QString();
+    }
+    const QString text = m_query.text(index.row(), field);
+    return format.text ? format.text(text) : text;
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size()) {
         return m_columns[section].title;
+    }
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < m_columns.size() &&
+        !m_formats[size_t(section)].titleToolTip.isEmpty()) {
+        return m_formats[size_t(section)].titleToolTip;
     }
     return QVariant();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -25,6 +26,12 @@ public:
 
     Query& query() const { return m_query; }
 
+    /// Shows a column's texts through format (money, for one) with an alignment; the query keeps the text
+    /// as read, for locating.
+    void setColumnFormat(int column, std::function<QString(const QString&)> format, Qt::Alignment alignment = {});
+    /// The tooltip of a column's title.
+    void setTitleToolTip(int column, const QString& text);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -45,6 +52,13 @@ private:
 
     Query& m_query;
     QList<Column> m_columns;
+    struct Format
+    {
+        std::function<QString(const QString&)> text;
+        Qt::Alignment alignment;
+        QString titleToolTip;
+    };
     std::vector<int> m_fieldIndexes; // query column per model column, -1 for unbound or unknown
+    std::vector<Format> m_formats;   // per model column
     int m_rowCount = 0;              // what the views were told, so inserts are announced before they count
 };

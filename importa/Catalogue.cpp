@@ -2,8 +2,10 @@
 
 #include "CsvReader.h"
 #include "ImportError.h"
+#include "ListaPrecos.h"
 #include "ListText.h"
 
+#include <algorithm>
 #include <map>
 #include <QRegularExpression>
 
@@ -48,26 +50,102 @@ QString Catalogue::Spellings::best() const
     return best;
 }
 
-Catalogue::Catalogue(QHash<QString, QString> groupNames) : m_groupNames(std::move(groupNames)) {}
+Catalogue::Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates)
+    : rates(std::move(rates)), m_groupNames(std::move(groupNames))
+{
+}
+
+Catalogue::Ean Catalogue::checkEan(const QString& field)
+{
+    const QString text = ListText::collapse(field);
+    bool allDigits = !text.isEmpty();
+    bool placeholder = true; // nothing but zeros or dashes
+    for (const QChar c : text) {
+        allDigits = allDigits && c.unicode() >= '0' && c.unicode() <= '9';
+        placeholder = placeholder && (c == QLatin1Char('0') || c == QLatin1Char('-'));
+    }
+    if (placeholder) {
+        return Ean::Placeholder;
+    }
+    if (!allDigits) {
+        return Ean::NotDigits;
+    }
+    if (text.size() > 14) {
+        return Ean::TooLong;
+    }
+    if (text.size() != 8 && text.size() != 12 && text.size() != 13 && text.size() != 14) {
+        return Ean::WrongLength;
+    }
+    return ListaPrecos::gtinValido(text) ? Ean::Valid : Ean::WrongCheckDigit;
+}
+
+QStringList Catalogue::realEans(const QStringList& fields)
+{
+    QStringList eans;
+    for (const QString& field : fields) {
+        const QString ean = ListText::collapse(field);
+        if (checkEan(ean) == Ean::Valid && !eans.contains(ean)) {
+            eans << ean;
+        }
+    }
+    return eans;
+}
 
 QString Catalogue::firstEan(const QStringList& eans)
 {
-    for (const QString& ean : eans) {
-        const QString digits = ean.trimmed();
-        if (digits.isEmpty() || digits.size() > 14) {
-            continue;
-        }
-        bool allDigits = true;
-        bool allZero = true;
-        for (const QChar c : digits) {
-            allDigits = allDigits && c.isDigit() && c.unicode() < 0x80;
-            allZero = allZero && c == QLatin1Char('0');
-        }
-        if (allDigits && !allZero) {
-            return digits;
-        }
+    return realEans(eans).value(0);
+}
+
+std::optional<qint64> Catalogue::parsePrice(const QString& field, QString* reason)
+{
+    const QString text = ListText::collapse(field);
+    if (text.isEmpty() || text == QLatin1String("-")) {
+        return std::nullopt;
     }
-    return QString();
+    // A number cell's text ("1851.53"), or the Brazilian way of writing money ("1.851,53", "1851,53").
+    static const QRegularExpression pointDecimal(QStringLiteral("^(-?)([0-9]{1,13})(?:\\.([0-9]+))?$"));
+    static const QRegularExpression commaDecimal(
+        QStringLiteral("^(-?)([0-9]{1,3}(?:\\.[0-9]{3}){0,4}|[0-9]{1,13})(?:,([0-9]+))?$"));
+    QRegularExpressionMatch m = pointDecimal.match(text);
+    if (!m.hasMatch()) {
+        m = commaDecimal.match(text);
+    }
+    if (!m.hasMatch()) {
+        *reason = QStringLiteral("PMC que não é um número");
+        return std::nullopt;
+    }
+    QString fraction = m.captured(3);
+    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0'))) {
+        fraction.chop(1);
+    }
+    if (fraction.size() > 2) {
+        *reason = QStringLiteral("PMC com mais de duas casas decimais");
+        return std::nullopt;
+    }
+    const qint64 cents = QString(m.captured(2)).remove(QLatin1Char('.')).toLongLong() * 100 +
+                         QString(fraction).leftJustified(2, QLatin1Char('0')).toLongLong();
+    if (!m.captured(1).isEmpty() && cents != 0) {
+        *reason = QStringLiteral("PMC negativo");
+        return std::nullopt;
+    }
+    if (cents == 0) {
+        return std::nullopt;
+    }
+    return cents;
+}
+
+QString Catalogue::groupKey(const QString& code)
+{
+    return code.left(1).toUpper() + QString::number(code.mid(1).toInt());
+}
+
+void Catalogue::drop(const QString& kind, int row)
+{
+    ++m_dropped[kind];
+    QList<int>& rows = m_droppedRows[kind];
+    if (rows.size() < kRowsListed) {
+        rows << row;
+    }
 }
 
 QStringList Catalogue::splitSubstances(const QString& field)
@@ -127,10 +205,12 @@ QString Catalogue::add(const ListRecord& r)
     const QRegularExpressionMatch match = classPattern.match(r.classe);
     QString groupCode;
     QString subgroupCode;
+    QString subgroupKey; // "J1C1" for both "J1C1" and "J01C1"
     QString subgroupName;
     if (match.hasMatch()) {
         groupCode = match.captured(1).toUpper();
         subgroupCode = groupCode + match.captured(2).toUpper();
+        subgroupKey = groupKey(groupCode) + match.captured(2).toUpper();
         const QString name = ListText::collapse(match.captured(3));
         subgroupName = name.isEmpty() ? subgroupCode : subgroupCode + QStringLiteral(" - ") + name;
         if (subgroupName.size() > kNameLength) {
@@ -151,9 +231,12 @@ QString Catalogue::add(const ListRecord& r)
     auto product = m_productIndex.find(productKey);
     if (product == m_productIndex.end()) {
         product = m_productIndex.insert(productKey, int(m_products.size()));
-        m_products.push_back({r.produto, lab.value(), {}, {}, false});
+        m_products.push_back({r.produto, lab.value(), {}, {}, {}, false});
     }
     ProductWork& p = m_products[size_t(product.value())];
+    if (!r.tipo.isEmpty()) {
+        p.tipos.add(r.tipo);
+    }
     for (const QString& name : substances) {
         auto sal = m_salIndex.find(name);
         if (sal == m_salIndex.end()) {
@@ -162,11 +245,11 @@ QString Catalogue::add(const ListRecord& r)
         }
         p.sais.insert(sal.value());
     }
-    if (!subgroupCode.isEmpty()) {
-        auto sub = m_subgroupIndex.find(subgroupCode);
+    if (!subgroupKey.isEmpty()) {
+        auto sub = m_subgroupIndex.find(subgroupKey);
         if (sub == m_subgroupIndex.end()) {
-            sub = m_subgroupIndex.insert(subgroupCode, int(m_subgroups.size()));
-            m_subgroups.push_back({subgroupCode, {}});
+            sub = m_subgroupIndex.insert(subgroupKey, int(m_subgroups.size()));
+            m_subgroups.push_back({groupCode, {}});
         }
         m_subgroups[size_t(sub.value())].names.add(subgroupName);
         p.subgroups.insert(sub.value());
@@ -176,18 +259,67 @@ QString Catalogue::add(const ListRecord& r)
         p.reference = true;
     }
 
+    QStringList eans;
+    for (const QString& field : r.eans) {
+        const QString ean = ListText::collapse(field);
+        switch (checkEan(ean)) {
+        case Ean::Placeholder:
+            break;
+        case Ean::Valid:
+            if (!eans.contains(ean)) {
+                eans << ean;
+            }
+            break;
+        case Ean::NotDigits:
+            drop(QStringLiteral("EAN com texto que não é um código"), r.row);
+            break;
+        case Ean::TooLong:
+            drop(QStringLiteral("EAN com mais de 14 dígitos"), r.row);
+            break;
+        case Ean::WrongLength:
+            drop(QStringLiteral("EAN com um número de dígitos que nenhum GTIN tem"), r.row);
+            break;
+        case Ean::WrongCheckDigit:
+            drop(QStringLiteral("EAN com dígito verificador errado"), r.row);
+            break;
+        }
+    }
+    std::vector<Price> prices;
+    for (qsizetype i = 0; i < r.pmcs.size() && i < rates.size(); ++i) {
+        QString reason;
+        if (const std::optional<qint64> cents = parsePrice(r.pmcs.at(i), &reason)) {
+            prices.push_back({int(i), *cents});
+        } else if (!reason.isEmpty()) {
+            drop(reason, r.row);
+        }
+    }
+    const bool hospitalar = ListText::fold(r.restricaoHospitalar) == QLatin1String("SIM");
+
     const QString presentationKey = QString::number(product.value()) + QChar(0x1F) + r.apresentacao;
     auto presentation = m_presentationIndex.find(presentationKey);
-    const QString ean = firstEan(r.eans);
     if (presentation == m_presentationIndex.end()) {
         m_presentationIndex.insert(presentationKey, int(presentations.size()));
-        presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, ean});
+        presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, eans,
+                                 std::move(prices), r.tarja, hospitalar});
     } else {
+        // A repeated row adds what the first one lacked.
         ++m_repeated;
         Presentation& known = presentations[size_t(presentation.value())];
-        if (known.ean.isEmpty()) {
-            known.ean = ean;
+        for (const QString& ean : std::as_const(eans)) {
+            if (!known.eans.contains(ean)) {
+                known.eans << ean;
+            }
         }
+        for (const Price& price : prices) {
+            if (std::none_of(known.prices.begin(), known.prices.end(),
+                             [&](const Price& p) { return p.rate == price.rate; })) {
+                known.prices.push_back(price);
+            }
+        }
+        if (known.tarja.isEmpty()) {
+            known.tarja = r.tarja;
+        }
+        known.hospitalar = known.hospitalar || hospitalar;
     }
     return QString();
 }
@@ -202,13 +334,12 @@ void Catalogue::finish()
     std::vector<int> subgroupCode(m_subgroups.size());
     std::vector<int> perGroup;
     for (size_t i = 0; i < m_subgroups.size(); ++i) {
-        const QString code = m_subgroups[i].code;
-        static const QRegularExpression level2(QStringLiteral("^[A-Z][0-9]{1,2}"));
-        const QString group = level2.match(code).captured(0);
-        auto it = groupIndex.find(group);
+        const QString group = m_subgroups[i].groupCode;
+        const QString key = groupKey(group);
+        auto it = groupIndex.find(key);
         if (it == groupIndex.end()) {
-            it = groupIndex.insert(group, int(groups.size()) + 1);
-            const QString name = m_groupNames.value(group);
+            it = groupIndex.insert(key, int(groups.size()) + 1);
+            const QString name = m_groupNames.value(key);
             groups.push_back({it.value(), name.isEmpty() ? group : group + QStringLiteral(" - ") + name});
             perGroup.push_back(0);
         }
@@ -220,7 +351,7 @@ void Catalogue::finish()
     for (size_t i = 0; i < m_products.size(); ++i) {
         const ProductWork& p = m_products[i];
         const int code = int(i) + 1;
-        products.push_back({code, p.name, p.lab + 1});
+        products.push_back({code, p.name, p.lab + 1, p.tipos.best()});
         for (const int sal : p.sais) {
             productSal.emplace_back(code, sal + 1);
         }

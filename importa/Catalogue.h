@@ -2,7 +2,11 @@
 
 #include "PriceList.h"
 
+#include <optional>
+#include <QDate>
 #include <QHash>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <set>
@@ -13,17 +17,20 @@
 /// and builds the links; the pathologies, when a file of them is given, come after.
 ///
 /// - a laboratory per CNPJ, named by its most frequent spelling;
-/// - a product per (product name, laboratory); a presentation per text of a product, its EAN the first
-///   real one (placeholders "-", blanks and zeros are not EANs);
+/// - a product per (product name, laboratory), with its regulatory type; a presentation per text of a
+///   product, with every real EAN (placeholders "-", blanks and zeros are not EANs; a code that is no GTIN
+///   is left out and counted), its maximum consumer prices, prescription class and hospital-only flag;
 /// - the substance field split on ';' and '+' into active ingredients;
-/// - the class "CODE - NAME" as a subgroup, in the group of the code's first two levels ("N2B" -> "N2"),
-///   named from the shipped table or, when the table lacks the code, by the code;
+/// - the class "CODE - NAME" as a subgroup, in the group of the code's first two levels ("N2B" -> "N2",
+///   "N02B0" -> "N02"; both spellings are one group), named from the shipped table or, when the table
+///   lacks the code, by the code;
 /// - a similar drug per reference product, linked to every product with exactly its set of ingredients.
 class Catalogue
 {
 public:
     /// groupNames: second-level code -> name ("N2" -> "ANALGÉSICOS").
-    explicit Catalogue(QHash<QString, QString> groupNames);
+    /// rates: the list's PMC columns, in the order of each record's pmcs.
+    explicit Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates = {});
 
     /// Takes a record; returns why it cannot be used (the record is then left out), or an empty text.
     QString add(const ListRecord& record);
@@ -43,13 +50,22 @@ public:
         int code;
         QString name;
         int lab;
+        QString tipo; // regulatory type, its most frequent spelling; may be empty
+    };
+    struct Price
+    {
+        int rate; // index in rates
+        qint64 cents;
     };
     struct Presentation
     {
         int code;
         int product;
         QString text;
-        QString ean; // empty when the list gave none
+        QStringList eans; // the real ones, in the list's order, without repeats
+        std::vector<Price> prices;
+        QString tarja;
+        bool hospitalar = false;
     };
     struct Named
     {
@@ -88,14 +104,35 @@ public:
     std::vector<std::pair<int, int>> productSimilar;   // product, similar
     std::vector<std::pair<int, int>> productPathology; // product, pathology
     std::vector<std::pair<int, int>> relatedPathologies;
+    QList<PmcRate> rates;
+    QString listFile; // the list's file name, without folder
+    QDate edition;    // null when the list's notes give none
 
     /// Rows whose class field has no "CODE - NAME": their products get no subgroup from them.
     int rowsWithoutClass() const { return m_rowsWithoutClass; }
     /// Rows that repeated a presentation already seen.
     int repeatedPresentations() const { return m_repeated; }
 
+    /// Values of usable rows that were left out (a wrong EAN, a price that is no number), by kind, with
+    /// the first rows of each.
+    const QMap<QString, int>& dropped() const { return m_dropped; }
+    const QMap<QString, QList<int>>& droppedRows() const { return m_droppedRows; }
+    /// How many rows a kind of dropped value names in droppedRows.
+    static constexpr int kRowsListed = 10;
+
+    enum class Ean { Placeholder, Valid, NotDigits, TooLong, WrongLength, WrongCheckDigit };
+    /// What an EAN field holds: nothing ("-", blanks, zeros), a GTIN-8, -12, -13 or -14 with its check
+    /// digit right, or one of the faults.
+    static Ean checkEan(const QString& field);
+    /// The real EANs of a row's EAN fields, in order, without repeats.
+    static QStringList realEans(const QStringList& fields);
     /// The first real EAN of a row's EAN fields, or an empty text.
     static QString firstEan(const QStringList& eans);
+    /// A price as the list writes it ("1851.53", "1.851,53", "1851,5") in cents; nothing for a blank or
+    /// "-"; a text that is no amount of money gives reason and nothing.
+    static std::optional<qint64> parsePrice(const QString& text, QString* reason);
+    /// The name key of a second-level class code: "J01" and "J1" are both "J1".
+    static QString groupKey(const QString& code);
     /// The ingredients of a substance field, blanks collapsed, in the order written, without repeats.
     static QStringList splitSubstances(const QString& field);
 
@@ -115,17 +152,22 @@ private:
     {
         QString name;
         int lab;
+        Spellings tipos;
         std::set<int> sais;
         std::set<int> subgroups;
         bool reference = false;
     };
     struct SubgroupWork
     {
-        QString code;
+        QString groupCode; // as first written ("J01")
         Spellings names;
     };
 
+    void drop(const QString& kind, int row);
+
     QHash<QString, QString> m_groupNames;
+    QMap<QString, int> m_dropped;
+    QMap<QString, QList<int>> m_droppedRows;
     QHash<QString, int> m_labIndex;
     std::vector<LabWork> m_labs;
     QHash<QString, int> m_productIndex;

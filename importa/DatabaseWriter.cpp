@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,26 @@ public:
         std::memcpy(data() + f.offset, &value, sizeof value);
         return *this;
     }
+    /// A BIGINT, or a NUMERIC(p, 2) given in hundredths.
+    Inserter& operator<<(qint64 value)
+    {
+        const Field& f = field();
+        std::memcpy(data() + f.offset, &value, sizeof value);
+        return *this;
+    }
+    /// A DATE; an invalid date writes NULL.
+    Inserter& operator<<(const QDate& value)
+    {
+        const Field& f = field();
+        if (!value.isValid()) {
+            const qint16 null = -1;
+            std::memcpy(data() + f.nullOffset, &null, sizeof null);
+            return *this;
+        }
+        const auto days = static_cast<ISC_DATE>(value.toJulianDay() - QDate(1858, 11, 17).toJulianDay());
+        std::memcpy(data() + f.offset, &days, sizeof days);
+        return *this;
+    }
     Inserter& operator<<(const QString& value)
     {
         const Field& f = field();
@@ -248,6 +269,29 @@ void syncPath(const QString& path, bool directory)
     ::close(fd);
 }
 
+// Rows of the price-list tables beyond the catalogue.
+struct Counts
+{
+    qint64 eans = 0;
+    qint64 prices = 0;
+    qint64 tarjas = 0;
+    qint64 tipos = 0;
+};
+
+Counts countsOf(const Catalogue& c)
+{
+    Counts n;
+    for (const auto& r : c.presentations) {
+        n.eans += r.eans.size();
+        n.prices += qint64(r.prices.size());
+        n.tarjas += !r.tarja.isEmpty() || r.hospitalar ? 1 : 0;
+    }
+    for (const auto& r : c.products) {
+        n.tipos += r.tipo.isEmpty() ? 0 : 1;
+    }
+    return n;
+}
+
 void load(const Catalogue& c, const QString& path, const DatabaseWriter::Progress& progress)
 {
     Attachment db;
@@ -272,10 +316,12 @@ void load(const Catalogue& c, const QString& path, const DatabaseWriter::Progres
         tr.commit();
     }
 
+    const Counts extra = countsOf(c);
     const qint64 total = qint64(c.labs.size() + c.products.size() + c.presentations.size() + c.sais.size() +
                                 c.groups.size() + c.subgroups.size() + c.similars.size() + c.pathologies.size() +
                                 c.productSal.size() + c.productSubgroup.size() + c.productSimilar.size() +
-                                c.productPathology.size() + c.relatedPathologies.size());
+                                c.productPathology.size() + c.relatedPathologies.size()) +
+                         extra.eans + extra.prices + extra.tarjas + extra.tipos;
     qint64 done = 0;
     auto step = [&] {
         if (progress && (++done % 4096 == 0 || done == total)) {
@@ -306,17 +352,56 @@ void load(const Catalogue& c, const QString& path, const DatabaseWriter::Progres
         }
     }
     {
-        // The EAN does not fit the presentation's integer code: it is kept beside it.
-        tr.execute(QStringLiteral("CREATE TABLE apresentacao_ean (ean_codigo_apr INTEGER NOT NULL PRIMARY KEY, "
-                                  "ean_codigo VARCHAR(14) NOT NULL)"));
-        tr.commit();
-        tr.start();
-        Inserter ins(db.get(), tr.get(), "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_codigo) VALUES (?, ?)");
+        // The EAN does not fit the presentation's integer code: it is kept beside it, also as a number so
+        // that one GTIN written with 12, 13 or 14 digits is one key.
+        Inserter ins(db.get(), tr.get(),
+                     "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) "
+                     "VALUES (?, ?, ?, ?)");
         for (const auto& r : c.presentations) {
-            if (!r.ean.isEmpty()) {
-                (ins << r.code << r.ean).execute();
+            for (qsizetype i = 0; i < r.eans.size(); ++i) {
+                (ins << r.code << qint32(i + 1) << r.eans.at(i).toLongLong() << r.eans.at(i)).execute();
+                step();
             }
         }
+    }
+    {
+        Inserter ins(db.get(), tr.get(),
+                     "INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc) VALUES (?, ?, ?)");
+        for (const auto& r : c.presentations) {
+            for (const Catalogue::Price& price : r.prices) {
+                (ins << r.code << qint32(price.rate + 1) << price.cents).execute();
+                step();
+            }
+        }
+    }
+    {
+        Inserter ins(db.get(), tr.get(),
+                     "INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar) VALUES (?, ?, ?)");
+        for (const auto& r : c.presentations) {
+            if (!r.tarja.isEmpty() || r.hospitalar) {
+                (ins << r.code << r.tarja << qint32(r.hospitalar ? 1 : 0)).execute();
+                step();
+            }
+        }
+    }
+    {
+        Inserter ins(db.get(), tr.get(), "INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (?, ?)");
+        for (const auto& r : c.products) {
+            if (!r.tipo.isEmpty()) {
+                (ins << r.code << r.tipo).execute();
+                step();
+            }
+        }
+    }
+    {
+        Inserter ins(db.get(), tr.get(),
+                     "INSERT INTO lista_aliquota (ali_codigo, ali_texto, ali_valor, ali_alc) VALUES (?, ?, ?, ?)");
+        for (qsizetype i = 0; i < c.rates.size(); ++i) {
+            const PmcRate& rate = c.rates.at(i);
+            (ins << qint32(i + 1) << rate.text << qint32(rate.hundredths) << qint32(rate.alc ? 1 : 0)).execute();
+        }
+        Inserter list(db.get(), tr.get(), "INSERT INTO lista_preco (lis_arquivo, lis_edicao) VALUES (?, ?)");
+        (list << c.listFile.left(255) << c.edition).execute();
     }
     {
         Inserter ins(db.get(), tr.get(), "INSERT INTO sal (sal_codigo, sal_nome) VALUES (?, ?)");
@@ -434,8 +519,12 @@ void check(const Catalogue& c, const QString& path)
         {"produto_similar", c.productSimilar.size()},
         {"produto_patologia", c.productPathology.size()},
         {"patologia_ver_tambem", c.relatedPathologies.size()},
-        {"apresentacao_ean", size_t(std::count_if(c.presentations.begin(), c.presentations.end(),
-                                                  [](const Catalogue::Presentation& p) { return !p.ean.isEmpty(); }))},
+        {"apresentacao_ean", size_t(countsOf(c).eans)},
+        {"apresentacao_preco", size_t(countsOf(c).prices)},
+        {"apresentacao_tarja", size_t(countsOf(c).tarjas)},
+        {"produto_tipo", size_t(countsOf(c).tipos)},
+        {"lista_aliquota", size_t(c.rates.size())},
+        {"lista_preco", 1},
     };
     for (const auto& [table, expected] : counts) {
         run(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(table)));

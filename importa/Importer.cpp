@@ -9,13 +9,9 @@
 #include "XlsReader.h"
 #include "XlsxReader.h"
 
+#include <optional>
 #include <QFile>
-
-namespace {
-
-constexpr int kRowsListed = 10; // rows named per reason in the summary
-
-} // namespace
+#include <QFileInfo>
 
 int ImportSummary::skippedTotal() const
 {
@@ -44,6 +40,13 @@ QString ImportSummary::text() const
              .arg(subgroups)
              .arg(rowsWithoutClass);
     t += QStringLiteral("Medicamentos de referência: %1\n").arg(references);
+    t += QStringLiteral("Códigos de barras (EAN): %1, em %2 apresentações\n").arg(eans).arg(presentationsWithEan);
+    t += QStringLiteral("Preços máximos ao consumidor: %1 apresentações com preço, colunas %2\n")
+             .arg(presentationsWithPrice)
+             .arg(rates.isEmpty() ? QStringLiteral("nenhuma") : rates.join(QStringLiteral(", ")));
+    t += QStringLiteral("Edição da lista: %1\n")
+             .arg(edition.isValid() ? edition.toString(QStringLiteral("dd/MM/yyyy"))
+                                    : QStringLiteral("as notas da lista não dão a data"));
     t += QStringLiteral("Patologias: %1\n").arg(pathologies);
     t += QStringLiteral("Vínculos: %1 produto-princípio ativo, %2 produto-subgrupo, %3 produto-referência, "
                         "%4 produto-patologia, %5 patologias relacionadas\n")
@@ -52,18 +55,32 @@ QString ImportSummary::text() const
              .arg(productSimilarLinks)
              .arg(productPathologyLinks)
              .arg(relatedPathologies);
+    // Each reason with its count and first rows.
+    auto byKind = [&t](const QMap<QString, int>& counts, const QMap<QString, QList<int>>& firstRows) {
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            QStringList rows;
+            for (const int row : firstRows.value(it.key())) {
+                rows << QString::number(row);
+            }
+            if (it.value() > rows.size()) {
+                rows << QStringLiteral("...");
+            }
+            t += QStringLiteral("  %1: %2 (linhas %3)\n")
+                     .arg(it.key())
+                     .arg(it.value())
+                     .arg(rows.join(QStringLiteral(", ")));
+        }
+    };
     t += QStringLiteral("Linhas ignoradas: %1\n").arg(skippedTotal());
-    for (auto it = skipped.constBegin(); it != skipped.constEnd(); ++it) {
-        QStringList rows;
-        for (const int row : skippedRows.value(it.key())) {
-            rows << QString::number(row);
-        }
-        if (it.value() > rows.size()) {
-            rows << QStringLiteral("...");
-        }
-        t +=
-            QStringLiteral("  %1: %2 (linhas %3)\n").arg(it.key()).arg(it.value()).arg(rows.join(QStringLiteral(", ")));
+    byKind(skipped, skippedRows);
+    int droppedTotal = 0;
+    for (const int n : dropped) {
+        droppedTotal += n;
     }
+    if (droppedTotal > 0) {
+        t += QStringLiteral("Valores deixados de fora: %1\n").arg(droppedTotal);
+    }
+    byKind(dropped, droppedRows);
     for (const QString& warning : warnings) {
         t += QStringLiteral("Aviso: %1\n").arg(warning);
     }
@@ -95,7 +112,7 @@ ImportSummary Importer::run(const Options& options)
             progress(line);
         }
     };
-    Catalogue catalogue(groupNames());
+    std::optional<Catalogue> catalogue;
     {
         const std::unique_ptr<SheetReader> reader = SheetReader::open(options.list);
         if (auto* csv = dynamic_cast<CsvReader*>(reader.get())) {
@@ -107,17 +124,25 @@ ImportSummary Importer::run(const Options& options)
         list.findHeader();
         summary.sheet = list.sheetName();
         summary.headerRow = list.headerRow();
+        catalogue.emplace(groupNames(), list.rates());
+        catalogue->listFile = QFileInfo(options.list).fileName();
+        catalogue->edition = list.edition();
+        for (const QString& title : list.unknownRateColumns()) {
+            const QString kind = QStringLiteral("coluna de PMC com um nome desconhecido (%1)").arg(title);
+            ++summary.dropped[kind];
+            summary.droppedRows[kind] << list.headerRow();
+        }
         ListRecord record;
         QString reason;
         while (list.next(record, reason)) {
             ++summary.rowsRead;
             if (reason.isEmpty()) {
-                reason = catalogue.add(record);
+                reason = catalogue->add(record);
             }
             if (!reason.isEmpty()) {
                 ++summary.skipped[reason];
                 QList<int>& rows = summary.skippedRows[reason];
-                if (rows.size() < kRowsListed) {
+                if (rows.size() < Catalogue::kRowsListed) {
                     rows << record.row;
                 }
             }
@@ -129,31 +154,45 @@ ImportSummary Importer::run(const Options& options)
         }
         say(QStringLiteral("Lendo a lista: %1 linhas lidas (100%)").arg(summary.rowsRead));
     }
-    catalogue.finish();
-    if (catalogue.products.empty()) {
+    Catalogue& c = *catalogue;
+    c.finish();
+    if (c.products.empty()) {
         throw ImportError(QStringLiteral("nenhuma linha da lista pôde ser usada; o banco de dados não foi alterado"));
     }
     if (!options.pathologies.isEmpty()) {
-        summary.warnings = catalogue.addPathologies(options.pathologies);
+        summary.warnings = c.addPathologies(options.pathologies);
     }
-    DatabaseWriter::write(catalogue, options.folder, [&](qint64 done, qint64 total) {
+    DatabaseWriter::write(c, options.folder, [&](qint64 done, qint64 total) {
         say(QStringLiteral("Gravando o banco de dados: %1 de %2 registros").arg(done).arg(total));
     });
 
-    summary.laboratories = int(catalogue.labs.size());
-    summary.products = int(catalogue.products.size());
-    summary.presentations = int(catalogue.presentations.size());
-    summary.repeatedPresentations = catalogue.repeatedPresentations();
-    summary.ingredients = int(catalogue.sais.size());
-    summary.groups = int(catalogue.groups.size());
-    summary.subgroups = int(catalogue.subgroups.size());
-    summary.references = int(catalogue.similars.size());
-    summary.productIngredientLinks = int(catalogue.productSal.size());
-    summary.productSubgroupLinks = int(catalogue.productSubgroup.size());
-    summary.productSimilarLinks = int(catalogue.productSimilar.size());
-    summary.pathologies = int(catalogue.pathologies.size());
-    summary.productPathologyLinks = int(catalogue.productPathology.size());
-    summary.relatedPathologies = int(catalogue.relatedPathologies.size());
-    summary.rowsWithoutClass = catalogue.rowsWithoutClass();
+    summary.laboratories = int(c.labs.size());
+    summary.products = int(c.products.size());
+    summary.presentations = int(c.presentations.size());
+    summary.repeatedPresentations = c.repeatedPresentations();
+    summary.ingredients = int(c.sais.size());
+    summary.groups = int(c.groups.size());
+    summary.subgroups = int(c.subgroups.size());
+    summary.references = int(c.similars.size());
+    summary.productIngredientLinks = int(c.productSal.size());
+    summary.productSubgroupLinks = int(c.productSubgroup.size());
+    summary.productSimilarLinks = int(c.productSimilar.size());
+    summary.pathologies = int(c.pathologies.size());
+    summary.productPathologyLinks = int(c.productPathology.size());
+    summary.relatedPathologies = int(c.relatedPathologies.size());
+    summary.rowsWithoutClass = c.rowsWithoutClass();
+    for (const Catalogue::Presentation& p : c.presentations) {
+        summary.presentationsWithEan += p.eans.isEmpty() ? 0 : 1;
+        summary.eans += int(p.eans.size());
+        summary.presentationsWithPrice += p.prices.empty() ? 0 : 1;
+    }
+    for (const PmcRate& rate : c.rates) {
+        summary.rates << rate.text + (rate.alc ? QStringLiteral("% ALC") : QStringLiteral("%"));
+    }
+    summary.edition = c.edition;
+    for (auto it = c.dropped().constBegin(); it != c.dropped().constEnd(); ++it) {
+        summary.dropped[it.key()] += it.value();
+        summary.droppedRows[it.key()] << c.droppedRows().value(it.key());
+    }
     return summary;
 }

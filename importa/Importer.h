@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,15 @@ struct ImportSummary
     int productPathologyLinks = 0;
     int relatedPathologies = 0;
     int rowsWithoutClass = 0;
+    int presentationsWithEan = 0;
+    int eans = 0;
+    int presentationsWithPrice = 0;
+    QStringList rates; // the PMC columns read, as the grid titles them ("18%", "18% ALC")
+    QDate edition;
     QMap<QString, int> skipped;            // reason -> rows
     QMap<QString, QList<int>> skippedRows; // reason -> the first rows skipped for it
+    QMap<QString, int> dropped;            // kind of value left out of a used row -> how many
+    QMap<QString, QList<int>> droppedRows; // kind -> the first rows it was in
     QStringList warnings;                  // from the pathologies file
 
     int skippedTotal() const;

@@ -4,6 +4,7 @@
 #include "ListText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -31,6 +32,8 @@ const std::array<ColumnSpec, PriceList::ColumnCount>& specs()
         {PriceList::Ean1, "EAN 1", {"EAN 1", "EAN1", "EAN"}, true},
         {PriceList::Ean2, "EAN 2", {"EAN 2", "EAN2"}, false},
         {PriceList::Ean3, "EAN 3", {"EAN 3", "EAN3"}, false},
+        {PriceList::Tarja, "TARJA", {"TARJA"}, false},
+        {PriceList::Restricao, "RESTRIÇÃO HOSPITALAR", {"RESTRICAO HOSPITALAR"}, false},
     }};
     return all;
 }
@@ -56,6 +59,52 @@ PriceList::PriceList(SheetReader& reader) : m_reader(reader)
     m_index.fill(-1);
 }
 
+std::optional<PmcRate> PriceList::parseRate(const QString& foldedTitle)
+{
+    static const QRegularExpression pattern(QStringLiteral("^PMC ?([0-9]{1,2})(?:[,.]([0-9]{1,2}))? ?% ?(ALC)?$"));
+    const QRegularExpressionMatch m = pattern.match(foldedTitle);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    PmcRate rate;
+    const QString fraction = m.captured(2);
+    rate.text = fraction.isEmpty() ? m.captured(1) : m.captured(1) + QLatin1Char(',') + fraction;
+    rate.hundredths = m.captured(1).toInt() * 100 + (fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt());
+    rate.alc = !m.captured(3).isEmpty();
+    return rate;
+}
+
+QDate PriceList::editionFrom(const QStringList& notes)
+{
+    // A date as written (dd/mm/yyyy) or a spreadsheet's day number in the cell after the words.
+    static const QString date =
+        QStringLiteral("\\s*(?:EM|DE)?\\s*:?\\s*(?:([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})|([0-9]{5})(?![0-9]))");
+    static const QRegularExpression updated(QStringLiteral("ATUALIZAD[AO]") + date);
+    static const QRegularExpression published(QStringLiteral("(?:PUBLICAD[AO]|PUBLICACAO)") + date);
+    auto find = [&](const QRegularExpression& words) {
+        for (const QString& note : notes) {
+            const QRegularExpressionMatch m = words.match(ListText::fold(note));
+            if (!m.hasMatch()) {
+                continue;
+            }
+            if (!m.captured(4).isEmpty()) {
+                const int serial = m.captured(4).toInt();
+                if (serial >= 20000 && serial <= 80000) {
+                    return QDate(1899, 12, 30).addDays(serial);
+                }
+                continue;
+            }
+            const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+            if (d.isValid()) {
+                return d;
+            }
+        }
+        return QDate();
+    };
+    const QDate d = find(updated);
+    return d.isValid() ? d : find(published);
+}
+
 QString PriceList::columnTitle(Column column)
 {
     return QString::fromUtf8(specs()[size_t(column)].title);
@@ -70,6 +119,7 @@ void PriceList::findHeader()
     for (int sheet = 0; sheet < m_reader.sheetCount(); ++sheet) {
         m_reader.selectSheet(sheet);
         SheetRow row;
+        QStringList notes;
         while (m_reader.next(row)) {
             std::array<int, ColumnCount> index;
             index.fill(-1);
@@ -95,10 +145,25 @@ void PriceList::findHeader()
                 m_index = index;
                 m_headerRow = row.number;
                 m_headerWidth = int(row.cells.size());
-                m_lastNeeded = *std::max_element(index.begin(), index.end());
+                // The class and price columns are optional: a row that ends before them is still whole.
+                m_lastNeeded = *std::max_element(index.begin(), index.begin() + Tarja);
                 m_sheetName = m_reader.sheetName(sheet);
+                for (int i = 0; i < row.cells.size(); ++i) {
+                    const QString title = ListText::fold(row.cells.at(i));
+                    if (!title.startsWith(QLatin1String("PMC"))) {
+                        continue;
+                    }
+                    if (const std::optional<PmcRate> rate = parseRate(title)) {
+                        m_rates << *rate;
+                        m_rateIndex << i;
+                    } else {
+                        m_unknownRates << ListText::collapse(row.cells.at(i));
+                    }
+                }
+                m_edition = editionFrom(notes);
                 return;
             }
+            notes << row.cells.join(QLatin1Char(' '));
             if (found > bestFound) {
                 bestFound = found;
                 bestMissing = missing;
@@ -194,9 +259,18 @@ bool PriceList::next(ListRecord& record, QString& skipReason)
                     record.eans << text;
                 }
                 break;
+            case Tarja:
+                record.tarja = text;
+                break;
+            case Restricao:
+                record.restricaoHospitalar = text;
+                break;
             case ColumnCount:
                 break;
             }
+        }
+        for (const int at : std::as_const(m_rateIndex)) {
+            record.pmcs << (at < cells.size() ? ListText::collapse(cells.at(at)) : QString());
         }
         return true;
     }

@@ -3,6 +3,9 @@
 #include "SheetReader.h"
 
 #include <array>
+#include <optional>
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +21,18 @@ struct ListRecord
     QString classe;
     QString tipo;
     QStringList eans; // EAN 1, EAN 2, EAN 3 (or the one EAN column of older editions)
+    QString tarja;
+    QString restricaoHospitalar; // "Sim", "Não", as written
+    QStringList pmcs;            // one cell per PriceList::rates() entry, as written
+};
+
+/// A PMC column of the list: the ICMS rate as written ("17,5"), in hundredths, and whether it is the
+/// free-trade-area variant ("ALC").
+struct PmcRate
+{
+    QString text;
+    int hundredths = 0;
+    bool alc = false;
 };
 
 /// The price list inside a sheet: finds the header row (the first row that holds every needed column
@@ -26,7 +41,21 @@ struct ListRecord
 class PriceList
 {
 public:
-    enum Column { Substancia, Cnpj, Laboratorio, Produto, Apresentacao, Classe, Tipo, Ean1, Ean2, Ean3, ColumnCount };
+    enum Column {
+        Substancia,
+        Cnpj,
+        Laboratorio,
+        Produto,
+        Apresentacao,
+        Classe,
+        Tipo,
+        Ean1,
+        Ean2,
+        Ean3,
+        Tarja,
+        Restricao,
+        ColumnCount
+    };
 
     explicit PriceList(SheetReader& reader);
 
@@ -35,6 +64,18 @@ public:
     void findHeader();
     int headerRow() const { return m_headerRow; }
     QString sheetName() const { return m_sheetName; }
+    /// The PMC columns found in the header, in the order of ListRecord::pmcs.
+    const QList<PmcRate>& rates() const { return m_rates; }
+    /// Header titles that begin with "PMC" but name no rate in a known way; their values are not read.
+    const QStringList& unknownRateColumns() const { return m_unknownRates; }
+    /// The edition's date from the notes above the header ("Atualizada em ...", else the publication date);
+    /// null when they give none.
+    QDate edition() const { return m_edition; }
+
+    /// A PMC column title, folded ("PMC 17,5 % ALC"): the rate it names, or nothing when it is not one.
+    static std::optional<PmcRate> parseRate(const QString& foldedTitle);
+    /// The date that notes give for the edition, or a null date.
+    static QDate editionFrom(const QStringList& notes);
 
     /// The next row below the header that holds any needed cell. A row that cannot be read as a record
     /// (too few cells, characters that are not text) comes back with skipReason set; a file that ends in
@@ -51,5 +92,9 @@ private:
     int m_headerWidth = 0;
     int m_lastNeeded = 0;
     QString m_sheetName;
+    QList<PmcRate> m_rates;
+    QList<int> m_rateIndex; // the column of each rate
+    QStringList m_unknownRates;
+    QDate m_edition;
     SheetRow m_row;
 };

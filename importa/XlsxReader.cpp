@@ -2,10 +2,48 @@
 
 #include "ImportError.h"
 
+#include <algorithm>
 #include <QHash>
+#include <QRegularExpression>
 #include <zip.h>
 
 namespace {
+
+// A number cell's value as text. A whole number is given digit for digit from the decimal text the file
+// holds, however many digits (a bar code of 13 or 14, also when a writer put it as "7.896016807442E12"),
+// never through a double that would round it; any other number with the 15 significant digits a
+// spreadsheet shows.
+QString numberCellText(const QString& raw)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([-+]?[0-9]{1,3}))?$"));
+    const QString value = raw.trimmed();
+    const QRegularExpressionMatch m = decimal.match(value);
+    if (m.hasMatch() && (m.capturedLength(2) > 0 || m.capturedLength(3) > 0)) {
+        QString digits = m.captured(2) + m.captured(3);
+        // Where the decimal point falls in digits once the exponent is applied.
+        const qsizetype point = m.capturedLength(2) + m.captured(4).toInt();
+        const QString fraction = digits.mid(point);
+        const bool whole = point >= 0 && point <= 30 &&
+                           std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == QLatin1Char('0'); });
+        if (whole) {
+            digits = digits.left(point).leftJustified(point, QLatin1Char('0'));
+            qsizetype lead = 0;
+            while (lead + 1 < digits.size() && digits[lead] == QLatin1Char('0')) {
+                ++lead;
+            }
+            digits = digits.mid(lead);
+            if (digits.isEmpty()) {
+                digits = QStringLiteral("0");
+            }
+            return m.captured(1) == QLatin1String("-") && digits != QLatin1String("0") ? QLatin1Char('-') + digits
+                                                                                       : digits;
+        }
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? SheetReader::numberText(number) : raw;
+}
 
 // Text of the OOXML escapes "_xHHHH_" that stand for characters XML cannot hold.
 QString unescape(const QString& text)
@@ -315,9 +353,7 @@ bool XlsxReader::next(SheetRow& row)
                     } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
                         text = unescape(value);
                     } else if (type.isEmpty() || type == QLatin1String("n")) {
-                        bool ok = false;
-                        const double number = value.trimmed().toDouble(&ok);
-                        text = ok ? numberText(number) : value;
+                        text = numberCellText(value);
                     } else {
                         text = value; // booleans, errors, dates as written
                     }

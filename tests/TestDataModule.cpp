@@ -153,6 +153,8 @@ private slots:
     void testSkin_data();
     void testSkin();
     void testCreateDisconnectsFirst();
+    void testAliquotaPmc_data();
+    void testAliquotaPmc();
 
 private:
     // Writes Zelquimo.INI into the executable folder, runs DataModuleCreate and checks that it connected.
@@ -595,6 +597,32 @@ void TestDataModule::testSkin()
     QCOMPARE(dm.Conexao.databaseName(), data.path() + "\\mxskin99.skn");
     dm.qrLaboratorios.open();
     QCOMPARE(dm.qrLaboratorios.fieldText("LAB_NOME"), QString("ABBOTT"));
+}
+
+void TestDataModule::testAliquotaPmc_data()
+{
+    QTest::addColumn<QByteArray>("section"); // appended to the configuration
+    QTest::addColumn<QString>("aliquota");
+
+    QTest::newRow("configured") << QByteArray("[Preco]\r\nAliquota=17,5\r\n") << "17,5";
+    QTest::newRow("names in another case, blanks") << QByteArray("[PRECO]\r\n aliquota = 12 \r\n") << "12";
+    QTest::newRow("absent") << QByteArray() << QString();
+}
+
+void TestDataModule::testAliquotaPmc()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QString, aliquota);
+
+    TestDatabase::writeConfig(m_exeDir->path(), m_dataDir.path());
+    QFile ini(m_exeDir->filePath("Zelquimo.INI"));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write(section);
+    ini.close();
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(dm.DataModuleCreate(skin, m_exeDir->path()));
+    QCOMPARE(dm.aliquotaPmc(), aliquota);
 }
 
 void TestDataModule::testCreateDisconnectsFirst()

@@ -9,6 +9,7 @@
 #include "Transaction.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -73,6 +74,8 @@ private slots:
 
     void testFormats_data();
     void testFormats();
+    void testPriceData_data();
+    void testPriceData();
     void testPathologies();
     void testFailureKeepsOldDatabase_data();
     void testFailureKeepsOldDatabase();
@@ -83,6 +86,8 @@ private:
     QString write(const Fixture& f, const QString& format, const QString& name);
     // Opens the data module on the data folder as Zelquimo does.
     bool openModule(TDM& dm, TSkinData& skin);
+    /// Imports list into the data folder; false, with the importer's message as the failure, when it fails.
+    bool importa(const QString& list, ImportSummary& summary);
     // Everything the windows show of the sample list.
     void checkSample(TDM& dm);
 
@@ -120,6 +125,17 @@ QString TestImportaBanco::write(const Fixture& f, const QString& format, const Q
         error = QStringLiteral("unknown format ") + format;
     }
     return error.isEmpty() ? path : QStringLiteral("!") + error;
+}
+
+bool TestImportaBanco::importa(const QString& list, ImportSummary& summary)
+{
+    try {
+        summary = Importer().run({list, QString(), m_data});
+    } catch (const ImportError& e) {
+        qWarning("%s", qPrintable(e.text()));
+        return false;
+    }
+    return true;
 }
 
 bool TestImportaBanco::openModule(TDM& dm, TSkinData& skin)
@@ -187,10 +203,10 @@ void TestImportaBanco::checkSample(TDM& dm)
     QCOMPARE(dm.qrDetalhesProd.fieldInt("QUANTSAL"), 1);
 
     // The EANs: the first real one of each presentation; placeholders give none.
-    reopen(dm.qrProdutos, QStringLiteral("Select a.apr_descricao || ' ' || p.pro_nome As pro_nome, e.ean_codigo As "
+    reopen(dm.qrProdutos, QStringLiteral("Select a.apr_descricao || ' ' || p.pro_nome As pro_nome, e.ean_texto As "
                                          "lab_nome, a.apr_codigo_dosavia As pro_codigo From apresentacao a Join "
                                          "produto p On p.pro_codigo = a.apr_codigo_pro Left Join apresentacao_ean e "
-                                         "On e.ean_codigo_apr = a.apr_codigo_dosavia Order By 1"));
+                                         "On e.ean_codigo_apr = a.apr_codigo_dosavia And e.ean_ordem = 1 Order By 1"));
     QStringList eans = rowsOf(dm.qrProdutos, {"PRO_NOME", "LAB_NOME"});
     QCOMPARE(eans.size(), 9);
     QVERIFY2(eans.contains("300 MG + 35 MG + 50 MG COM CT BL AL PLAS TRANS X 10 ANALGIFLEX|7890000000017"),
@@ -259,13 +275,8 @@ void TestImportaBanco::testFormats()
     const QString list = write(f, format, QStringLiteral("lista"));
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
 
-    Importer importer;
     ImportSummary s;
-    try {
-        s = importer.run({list, QString(), m_data});
-    } catch (const ImportError& e) {
-        QFAIL(qPrintable(e.text()));
-    }
+    QVERIFY(importa(list, s));
     QCOMPARE(s.laboratories, 3);
     QCOMPARE(s.products, 8);
     QCOMPARE(s.presentations, 9);
@@ -290,6 +301,131 @@ void TestImportaBanco::testFormats()
     TSkinData skin;
     QVERIFY(openModule(dm, skin));
     checkSample(dm);
+}
+
+void TestImportaBanco::testPriceData_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("header");
+    QTest::addColumn<QString>("numericEan"); // how the file writes the number cell of an EAN
+
+    QTest::newRow("xlsx, EAN as digits") << "xlsx" << int(Fixture::Header::Current) << "7896016807442";
+    QTest::newRow("xlsx, EAN in scientific notation") << "xlsx" << int(Fixture::Header::Current) << "7.896016807442E12";
+    QTest::newRow("xls") << "xls" << int(Fixture::Header::Older) << QString();
+    QTest::newRow("csv, Windows-1252") << "csv windows-1252" << int(Fixture::Header::Unaccented) << QString();
+}
+
+void TestImportaBanco::testPriceData()
+{
+    QFETCH(QString, format);
+    QFETCH(int, header);
+    QFETCH(QString, numericEan);
+
+    Fixture f = Fixture::sample(Fixture::Header(header));
+    // A PMC column named in a way never seen: its values are not read, and the summary says so.
+    for (Fixture::Cell& cell : f.rows[f.headerRow]) {
+        if (cell.text.startsWith("PMC 0")) {
+            cell.text = "PMC ISENTO";
+        }
+    }
+    const int first = int(f.rows.size()) + 1; // the row number of the first row appended
+    const QString alfa = "11.111.111/0001-11";
+    const QString gama = "33.333.333/0001-33";
+    // substancia, cnpj, laboratorio, ean1, ean2, ean3, produto, apresentacao, classe, tipo, tarja, hospitalar, pmc18
+    f.appendData({"AMOXICILINA", alfa, kAlfa, "7896016807442", "-", "", "AMOXIBETA",
+                  "875 MG COM REV CT BL AL PLAS INC X 14", "J01C1 - PENICILINAS ORAIS DE AMPLO ESPECTRO", "Referência",
+                  "Tarja Vermelha", "Não", "1851.53"});
+    f.rows.last()[5].number = true;
+    f.appendData({"IBUPROFENO", alfa, kAlfa, "7890000000123", "7890000000120", "SEM CODIGO", "IBUFLEX",
+                  "600 MG COM REV CT BL AL PLAS INC X 20", "M01C0 - AGENTES ANTI-REUMATICOS ESPECIFICOS", "Similar",
+                  "Venda Livre", "Não", "N/D"});
+    f.appendData({"SULFATO DE MORFINA", gama, kGama, "7890000000130", "78900000001301234", "-", "DIMORF",
+                  "10 MG/ML SOL INJ CT 50 AMP VD INC X 1 ML", "N02A0 - ANALGESICOS NARCOTICOS", "Novo", "Tarja Preta",
+                  "Sim", "-12.50"});
+    f.appendData({"CLORIDRATO DE AMBROXOL", gama, kGama, "7890000000147", "-", "-", "XAROPAX",
+                  "3 MG/ML XPE CT FR VD AMB X 120 ML", "R05C0 - EXPECTORANTES", "Genérico", "Venda Livre", "Não",
+                  "1.234,56"});
+    QString list = write(f, format, QStringLiteral("lista"));
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    if (!numericEan.isEmpty()) {
+        QCOMPARE(Fixture::replaceInXlsx(list, "<v>7896016807442</v>", "<v>" + numericEan + "</v>"), QString());
+    }
+
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.products, 12);
+    QCOMPARE(s.edition, QDate(2026, 12, 8));
+    QCOMPARE(s.rates, (QStringList{"18%", "18% ALC"}));
+    const QString unknown = QStringLiteral("coluna de PMC com um nome desconhecido (PMC ISENTO)");
+    QCOMPARE(s.dropped.value(unknown), 1);
+    QCOMPARE(s.droppedRows.value(unknown), QList<int>{f.headerRow + 1});
+    const int shift = 0; // no title of these headers holds a line break: rows are numbered alike
+    const QList<QPair<QString, QList<int>>> dropped = {
+        {"EAN com dígito verificador errado", {first + 1 + shift}},
+        {"EAN com texto que não é um código", {first + 1 + shift}},
+        {"EAN com mais de 14 dígitos", {first + 2 + shift}},
+        {"PMC que não é um número", {first + 1 + shift}},
+        {"PMC negativo", {first + 2 + shift}},
+    };
+    for (const auto& [kind, rows] : dropped) {
+        QCOMPARE(s.dropped.value(kind), int(rows.size()));
+        QCOMPARE(s.droppedRows.value(kind), rows);
+    }
+    QCOMPARE(s.dropped.size(), dropped.size() + 1);
+    QVERIFY2(s.text().contains("  EAN com dígito verificador errado: 1 (linhas " + QString::number(first + 1 + shift) +
+                               ")\n"),
+             qPrintable(s.text()));
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    Query& q = dm.qrProdutos;
+    auto presentationRows = [&](const QString& select, const QString& join) {
+        reopen(q, "Select p.pro_nome As A, " + select +
+                      " As B From apresentacao a Join produto p On p.pro_codigo = "
+                      "a.apr_codigo_pro " +
+                      join +
+                      " Where p.pro_nome In ('AMOXIBETA', 'IBUFLEX', 'DIMORF', "
+                      "'XAROPAX', 'ANALGIFLEX') Order By 1, 2");
+        QStringList rows = rowsOf(q, {"A", "B"});
+        rows.sort();
+        return rows;
+    };
+    auto sorted = [](QStringList rows) {
+        rows.sort();
+        return rows;
+    };
+    // Every real EAN, the placeholders and the faulty ones left out; a number cell read digit for digit.
+    QCOMPARE(presentationRows("e.ean_texto || ' ' || e.ean_codigo",
+                              "Join apresentacao_ean e On e.ean_codigo_apr = a.apr_codigo_dosavia"),
+             (QStringList{"AMOXIBETA|7896016807442 7896016807442", "ANALGIFLEX|7890000000017 7890000000017",
+                          "ANALGIFLEX|7890000000024 7890000000024", "ANALGIFLEX|7890000000031 7890000000031",
+                          "DIMORF|7890000000130 7890000000130", "IBUFLEX|7890000000123 7890000000123",
+                          "XAROPAX|7890000000147 7890000000147"}));
+    // The PMC at 18 %, exact to the cent; the bad ones absent.
+    QCOMPARE(presentationRows("r.ali_texto || ' ' || x.pre_pmc",
+                              "Join apresentacao_preco x On x.pre_codigo_apr = a.apr_codigo_dosavia Join "
+                              "lista_aliquota r On r.ali_codigo = x.pre_codigo_ali And r.ali_valor = 18 And "
+                              "r.ali_alc = 0"),
+             sorted({"AMOXIBETA|18 1851.53", "ANALGIFLEX|18 " + f.rows[f.headerRow + 1][17].text,
+                     "ANALGIFLEX|18 " + f.rows[f.headerRow + 2][17].text, "XAROPAX|18 1234.56"}));
+    QCOMPARE(presentationRows("t.tar_tarja || ' ' || t.tar_hospitalar",
+                              "Join apresentacao_tarja t On t.tar_codigo_apr = a.apr_codigo_dosavia"),
+             (QStringList{"AMOXIBETA|Tarja Vermelha 0", "ANALGIFLEX|Tarja Vermelha 0", "ANALGIFLEX|Tarja Vermelha 0",
+                          "DIMORF|Tarja Preta 1", "IBUFLEX|Venda Livre 0", "XAROPAX|Venda Livre 0"}));
+    reopen(q, "Select p.pro_nome As A, t.pti_tipo As B From produto p Join produto_tipo t On t.pti_codigo_pro = "
+              "p.pro_codigo Where p.pro_nome In ('AMOXIBETA', 'DIMORF', 'XAROPAX') Order By 1");
+    QCOMPARE(rowsOf(q, {"A", "B"}), (QStringList{"AMOXIBETA|Referência", "DIMORF|Novo", "XAROPAX|Genérico"}));
+    reopen(q, "Select lis_arquivo As A, lis_edicao As B From lista_preco");
+    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{"lista|2026-12-08"});
+    // Five-character class codes join the groups of the short ones and are named from the table.
+    reopen(dm.qrClassTera);
+    QCOMPARE(rowsOf(dm.qrClassTera, {"GAT_NOME"}),
+             (QStringList{"J1 - ANTIBACTERIANOS SISTÊMICOS", "M01 - ANTI-INFLAMATÓRIOS E ANTIRREUMÁTICOS",
+                          "N2 - ANALGÉSICOS", "R05 - PREPARAÇÕES PARA TOSSE E RESFRIADO", "Z9"}));
+    QVERIFY(dm.qrClassTera.locate("GAT_NOME", "J1 "));
+    QCOMPARE(rowsOf(dm.qrSubClassTera, {"SAT_NOME"}),
+             (QStringList{"J01C1 - PENICILINAS ORAIS DE AMPLO ESPECTRO", "J1C - PENICILINAS DE AMPLO ESPECTRO"}));
 }
 
 void TestImportaBanco::testPathologies()

@@ -2,6 +2,7 @@
 #include "Importer.h"
 #include "ImportError.h"
 #include "ListaFixture.h"
+#include "ListText.h"
 #include "PriceList.h"
 #include "SheetReader.h"
 
@@ -86,6 +87,16 @@ private slots:
     void testSplitSubstances();
     void testFirstEan_data();
     void testFirstEan();
+    void testCheckEan_data();
+    void testCheckEan();
+    void testParsePrice_data();
+    void testParsePrice();
+    void testParseRate_data();
+    void testParseRate();
+    void testEdition_data();
+    void testEdition();
+    void testNumericEanCells_data();
+    void testNumericEanCells();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -327,6 +338,165 @@ void TestImportaLista::testFirstEan()
     QFETCH(QStringList, eans);
     QFETCH(QString, ean);
     QCOMPARE(Catalogue::firstEan(eans), ean);
+}
+
+void TestImportaLista::testCheckEan_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+
+    using Ean = Catalogue::Ean;
+    QTest::newRow("GTIN-13") << "7896016807442" << int(Ean::Valid);
+    QTest::newRow("GTIN-8") << "12345670" << int(Ean::Valid);
+    QTest::newRow("GTIN-12") << "036000291452" << int(Ean::Valid);
+    QTest::newRow("GTIN-14") << "17896016807449" << int(Ean::Valid);
+    QTest::newRow("blanks around") << "  7896016807442 " << int(Ean::Valid);
+    QTest::newRow("dash") << "-" << int(Ean::Placeholder);
+    QTest::newRow("zeros") << "0000000000000" << int(Ean::Placeholder);
+    QTest::newRow("blank") << "   " << int(Ean::Placeholder);
+    QTest::newRow("wrong check digit, 13") << "7896016807443" << int(Ean::WrongCheckDigit);
+    QTest::newRow("wrong check digit, 8") << "12345679" << int(Ean::WrongCheckDigit);
+    QTest::newRow("wrong check digit, 14") << "17896016807440" << int(Ean::WrongCheckDigit);
+    QTest::newRow("text") << "SEM EAN" << int(Ean::NotDigits);
+    QTest::newRow("scientific notation") << "7,89602E+12" << int(Ean::NotDigits);
+    QTest::newRow("15 digits") << "789601680744201" << int(Ean::TooLong);
+    QTest::newRow("10 digits") << "7896016807" << int(Ean::WrongLength);
+}
+
+void TestImportaLista::testCheckEan()
+{
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QCOMPARE(int(Catalogue::checkEan(field)), kind);
+}
+
+void TestImportaLista::testParsePrice_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cents"); // -1: none
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("number cell") << "1851.53" << qint64(185153) << QString();
+    QTest::newRow("one decimal") << "12.5" << qint64(1250) << QString();
+    QTest::newRow("whole") << "40" << qint64(4000) << QString();
+    QTest::newRow("Brazilian") << "1.851,53" << qint64(185153) << QString();
+    QTest::newRow("Brazilian, millions") << "1.234.567,89" << qint64(123456789) << QString();
+    QTest::newRow("comma only") << "1851,5" << qint64(185150) << QString();
+    QTest::newRow("trailing zeros") << "3.4500" << qint64(345) << QString();
+    QTest::newRow("blank") << "" << qint64(-1) << QString();
+    QTest::newRow("dash") << "-" << qint64(-1) << QString();
+    QTest::newRow("not a number") << "N/D" << qint64(-1) << "PMC que não é um número";
+    QTest::newRow("two commas") << "1,851,53" << qint64(-1) << "PMC que não é um número";
+    QTest::newRow("negative") << "-12.50" << qint64(-1) << "PMC negativo";
+    QTest::newRow("three decimals") << "1.851" << qint64(-1) << "PMC com mais de duas casas decimais";
+}
+
+void TestImportaLista::testParsePrice()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, cents);
+    QFETCH(QString, reason);
+    QString why;
+    const std::optional<qint64> price = Catalogue::parsePrice(text, &why);
+    QCOMPARE(price.value_or(-1), cents);
+    QCOMPARE(why, reason);
+}
+
+void TestImportaLista::testParseRate_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // empty: no rate
+    QTest::addColumn<int>("hundredths");
+    QTest::addColumn<bool>("alc");
+
+    QTest::newRow("no blank") << "PMC 18%"
+                              << "18" << 1800 << false;
+    QTest::newRow("blank before %") << "PMC 18 %"
+                                    << "18" << 1800 << false;
+    QTest::newRow("decimal rate, ALC") << "PMC 17,5 % ALC"
+                                       << "17,5" << 1750 << true;
+    QTest::newRow("zero") << "PMC 0%"
+                          << "0" << 0 << false;
+    QTest::newRow("accented and mixed case") << "pmc 20,5% alc"
+                                             << "20,5" << 2050 << true;
+    QTest::newRow("no rate") << "PMC SEM IMPOSTOS" << QString() << 0 << false;
+    QTest::newRow("unknown suffix") << "PMC 18% ST" << QString() << 0 << false;
+}
+
+void TestImportaLista::testParseRate()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, hundredths);
+    QFETCH(bool, alc);
+    const std::optional<PmcRate> rate = PriceList::parseRate(ListText::fold(title));
+    QCOMPARE(rate.has_value(), !text.isEmpty());
+    if (rate) {
+        QCOMPARE(rate->text, text);
+        QCOMPARE(rate->hundredths, hundredths);
+        QCOMPARE(rate->alc, alc);
+    }
+}
+
+void TestImportaLista::testEdition_data()
+{
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QDate>("edition");
+
+    QTest::newRow("updated beats published")
+        << QStringList{"Lista", "Publicada em 05/12/2026, atualizada em 08/12/2026"} << QDate(2026, 12, 8);
+    QTest::newRow("updated on a later line")
+        << QStringList{"Publicada em 05/12/2026", "ATUALIZADA EM: 9/1/2027"} << QDate(2027, 1, 9);
+    QTest::newRow("published only") << QStringList{"Data de publicação: 05/12/2026"} << QDate(2026, 12, 5);
+    QTest::newRow("day number in the next cell") << QStringList{"Atualizada em 46364"} << QDate(2026, 12, 8);
+    QTest::newRow("impossible date") << QStringList{"Atualizada em 31/02/2026"} << QDate();
+    QTest::newRow("none") << QStringList{"Preços em reais"} << QDate();
+}
+
+void TestImportaLista::testEdition()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(QDate, edition);
+    QCOMPARE(PriceList::editionFrom(notes), edition);
+}
+
+void TestImportaLista::testNumericEanCells_data()
+{
+    QTest::addColumn<QString>("written"); // the <v> text another writer puts in the file
+    QTest::addColumn<QString>("ean");
+
+    QTest::newRow("digits") << "7896016807442"
+                            << "7896016807442";
+    QTest::newRow("scientific") << "7.896016807442E12"
+                                << "7896016807442";
+    QTest::newRow("scientific, lower case, plus") << "7.896016807442e+12"
+                                                  << "7896016807442";
+    QTest::newRow("14 digits") << "1.7896016807449E13"
+                               << "17896016807449";
+    QTest::newRow("17 digits, never rounded") << "78960168074421234"
+                                              << "78960168074421234";
+}
+
+void TestImportaLista::testNumericEanCells()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, ean);
+
+    Fixture f = Fixture::sample();
+    const int row = f.headerRow + 1;
+    f.rows[row][5] = Fixture::Cell{"1234567890123", true}; // EAN 1 as a number cell, replaced below
+    const QString path = m_dir->filePath("lista.xlsx");
+    QCOMPARE(f.writeXlsx(path), QString());
+    QCOMPARE(Fixture::replaceInXlsx(path, "<v>1234567890123</v>", "<v>" + written + "</v>"), QString());
+
+    const auto reader = SheetReader::open(path);
+    PriceList list(*reader);
+    list.findHeader();
+    ListRecord record;
+    QString reason;
+    QVERIFY(list.next(record, reason));
+    QCOMPARE(record.row, row + 1);
+    QCOMPARE(record.eans.value(0), ean);
 }
 
 QTEST_GUILESS_MAIN(TestImportaLista)

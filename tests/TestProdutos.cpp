@@ -2,10 +2,12 @@
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "DBText.h"
+#include "ListaPrecos.h"
 #include "MessageBoxWatcher.h"
 #include "Principal.h"
 #include "Produtos.h"
 #include "TestApp.h"
+#include "TestDatabase.h"
 #include "WindowProbe.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -81,6 +84,29 @@ INSERT INTO apresentacao VALUES (401, 4, 'Cápsula 500 mg x 21');
 INSERT INTO apresentacao VALUES (501, 5, 'Gotas 500 mg/mL x 20 mL');
 INSERT INTO apresentacao VALUES (801, 8, 'Comprimido x 10');
 INSERT INTO apresentacao VALUES (802, 8, 'Comprimido x 36');
+)sql";
+
+// The same catalogue with a price list: bar codes (two on one presentation, one stored with 13 digits for a
+// GTIN-12), PMC columns at 0, 17 and 18 % and 18 % ALC, classes with a hospital-only one, and a product whose
+// name begins with digits.
+const char* const kPrecos = R"sql(
+INSERT INTO produto VALUES (14, '1000 Vitamina D', 2);
+INSERT INTO lista_preco VALUES ('lista.xlsx', '2026-12-08');
+INSERT INTO lista_aliquota VALUES (1, '0', 0, 0);
+INSERT INTO lista_aliquota VALUES (2, '17', 17, 0);
+INSERT INTO lista_aliquota VALUES (3, '18', 18, 0);
+INSERT INTO lista_aliquota VALUES (4, '18', 18, 1);
+INSERT INTO apresentacao_ean VALUES (101, 1, 7896016807442, '7896016807442');
+INSERT INTO apresentacao_ean VALUES (102, 1, 7890000000017, '7890000000017');
+INSERT INTO apresentacao_ean VALUES (802, 1, 7890000000024, '7890000000024');
+INSERT INTO apresentacao_ean VALUES (802, 2, 12345670, '12345670');
+INSERT INTO apresentacao_ean VALUES (401, 1, 36000291452, '0036000291452');
+INSERT INTO apresentacao_preco VALUES (101, 2, 1800.00);
+INSERT INTO apresentacao_preco VALUES (101, 3, 1851.53);
+INSERT INTO apresentacao_preco VALUES (101, 4, 1700.00);
+INSERT INTO apresentacao_preco VALUES (802, 3, 12.5);
+INSERT INTO apresentacao_tarja VALUES (101, 'Tarja Vermelha', 0);
+INSERT INTO apresentacao_tarja VALUES (802, 'Tarja Preta', 1);
 )sql";
 
 // What the window should show for each listed product, in list order.
@@ -263,10 +289,29 @@ private slots:
     void fecharClosesAndReopeningStartsAfresh();
     void emptyListGivesEmptyDetails();
     void failedReloadKeepsEarlierDetails();
+    void scannedCodeFindsProductAndPresentation_data();
+    void scannedCodeFindsProductAndPresentation();
+    void unknownCodeChangesNothing_data();
+    void unknownCodeChangesNothing();
+    void nameStartingWithDigitsIsFoundByName();
+    void presentationColumnsWithPrices();
+    void presentationColumnWithoutPrices();
+    void pmcRateFromConfiguration_data();
+    void pmcRateFromConfiguration();
+    void moneyInBrazilianFormat_data();
+    void moneyInBrazilianFormat();
+    void gtinCheckDigit_data();
+    void gtinCheckDigit();
 
 private:
+    /// Closes every window and reconnects the data module to path; the products window then opens anew.
+    void usaBanco(const QString& path);
+
     std::unique_ptr<TestApp> m_app;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
+    QTemporaryDir m_dir;
+    QString m_bancoCatalogo;
+    QString m_bancoPrecos;
 };
 
 void TestProdutos::initTestCase()
@@ -275,6 +320,23 @@ void TestProdutos::initTestCase()
     m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture));
     QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
     QVERIFY(m_app->show());
+    m_bancoCatalogo = DM->Conexao.databaseName();
+    m_bancoPrecos = m_dir.filePath(QStringLiteral("precos.fdb"));
+    const QString error = TestDatabase::create(m_bancoPrecos, QString::fromUtf8(kFixture) + QString::fromUtf8(kPrecos));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestProdutos::usaBanco(const QString& path)
+{
+    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
+        window->close();
+    }
+    TestApp::processPostedEvents();
+    DM->Conexao.close();
+    DM->Conexao.setDatabaseName(path);
+    DM->Conexao.open();
+    frmPrincipal->Consul_ProdutosExecute();
+    QVERIFY(frmProdutos);
 }
 
 void TestProdutos::cleanupTestCase()
@@ -294,6 +356,9 @@ void TestProdutos::init()
 
 void TestProdutos::cleanup()
 {
+    if (DM->Conexao.databaseName() != m_bancoCatalogo) {
+        usaBanco(m_bancoCatalogo);
+    }
     for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
         window->close();
     }
@@ -684,6 +749,245 @@ void TestProdutos::failedReloadKeepsEarlierDetails()
     QCOMPARE(grade()->model()->rowCount(), 0);
     QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
     QCOMPARE(corDoNome(), QColor(Qt::red));
+}
+
+// The current product's name, its row as the grid shows it, and the name the details strip shows.
+QString produtoAtual()
+{
+    return DM->qrProdutos.fieldText(QStringLiteral("PRO_NOME"));
+}
+
+void TestProdutos::scannedCodeFindsProductAndPresentation_data()
+{
+    QTest::addColumn<int>("laboratorio"); // the drill-down on show, 0 for the full list
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("apresentacao");
+    QTest::addColumn<bool>("listaCompleta"); // the full list comes back
+
+    QTest::newRow("full list") << 0 << "7896016807442"
+                               << "Ácido Acetilsalicílico"
+                               << "Comprimido 500 mg x 20" << true;
+    QTest::newRow("full list, second EAN, GTIN-8") << 0 << "12345670"
+                                                   << "dorflex"
+                                                   << "Comprimido x 36" << true;
+    QTest::newRow("GTIN-12 of a code stored with 13 digits") << 0 << "036000291452"
+                                                             << "Amoxil"
+                                                             << "Cápsula 500 mg x 21" << true;
+    QTest::newRow("drill-down without the product") << 3 << "7890000000024"
+                                                    << "dorflex"
+                                                    << "Comprimido x 36" << true;
+    QTest::newRow("drill-down with the product") << 1 << "7890000000017"
+                                                 << "Ácido Acetilsalicílico"
+                                                 << "Caixa com 10 envelopes" << false;
+}
+
+void TestProdutos::scannedCodeFindsProductAndPresentation()
+{
+    QFETCH(int, laboratorio);
+    QFETCH(QString, codigo);
+    QFETCH(QString, produto);
+    QFETCH(QString, apresentacao);
+    QFETCH(bool, listaCompleta);
+
+    usaBanco(m_bancoPrecos);
+    const QString caption = QStringLiteral("Produtos Zelquimo - Laboratório");
+    if (laboratorio != 0) {
+        frmProdutos->setWindowTitle(caption);
+        frmProdutos->SqlProdutos = TfrmProdutos::kSqlCabecalho +
+                                   QStringLiteral("Where (Produto.pro_codigo_lab = %1) ").arg(laboratorio) +
+                                   TfrmProdutos::kSqlOrdem;
+        frmProdutos->AtualizaProdutos();
+    }
+    const QString sqlAntes = frmProdutos->SqlProdutos;
+    // A scanner types the digits at once and ends with Enter.
+    digita(localizar(), codigo);
+    QTest::keyClick(localizar(), Qt::Key_Return);
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(produtoAtual(), produto);
+    QCOMPARE(grade()->currentIndex().row(), DM->qrProdutos.currentRow());
+    QCOMPARE(texto("DescProduto"), produto);
+    QCOMPARE(apresentacoes()->currentIndex().data().toString(), apresentacao);
+    QCOMPARE(frmProdutos->windowTitle(), listaCompleta ? TfrmProdutos::kCaptionGeral : caption);
+    QCOMPARE(frmProdutos->SqlProdutos, listaCompleta ? TfrmProdutos::kSqlTodos : sqlAntes);
+    // The code stays selected: the next scan replaces it.
+    QCOMPARE(localizar()->selectedText(), codigo);
+}
+
+void TestProdutos::unknownCodeChangesNothing_data()
+{
+    QTest::addColumn<bool>("precos");
+    QTest::newRow("database with prices") << true;
+    QTest::newRow("catalogue alone") << false;
+}
+
+void TestProdutos::unknownCodeChangesNothing()
+{
+    QFETCH(bool, precos);
+    if (precos) {
+        usaBanco(m_bancoPrecos);
+    }
+    clicaLinha(Dorflex + (precos ? 1 : 0));
+    const QString antes = produtoAtual();
+    const QStringList detalhes = detalhesMostrados();
+    QCOMPARE(antes, QStringLiteral("dorflex"));
+
+    digita(localizar(), QStringLiteral("7891000000014"));
+    QTest::keyClick(localizar(), Qt::Key_Return);
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.takeFirst().text, QStringLiteral("Código de barras não encontrado: 7891000000014"));
+    QCOMPARE(produtoAtual(), antes);
+    QCOMPARE(detalhesMostrados(), detalhes);
+    QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+}
+
+void TestProdutos::nameStartingWithDigitsIsFoundByName()
+{
+    usaBanco(m_bancoPrecos);
+    clicaLinha(Dorflex + 1);
+    // Digits that are no bar code: the name search finds the product as they are typed, and Enter adds nothing.
+    digita(localizar(), QStringLiteral("1000"));
+    QCOMPARE(produtoAtual(), QStringLiteral("1000 Vitamina D"));
+    QCOMPARE(texto("DescProduto"), QStringLiteral("1000 Vitamina D"));
+    QTest::keyClick(localizar(), Qt::Key_Return);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(produtoAtual(), QStringLiteral("1000 Vitamina D"));
+}
+
+void TestProdutos::presentationColumnsWithPrices()
+{
+    usaBanco(m_bancoPrecos);
+    DBGrid* grid = apresentacoes();
+    QAbstractItemModel* model = grid->model();
+    QCOMPARE(model->columnCount(), 4);
+    QStringList titulos;
+    int largura = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        titulos << model->headerData(c, Qt::Horizontal).toString();
+        largura += grid->columnWidth(c);
+    }
+    QCOMPARE(titulos, (QStringList{"Apresentação", "EAN", "Tarja", "PMC 18%"}));
+    QCOMPARE(largura, 693);
+    QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Lista CMED de 08/12/2026"));
+
+    clicaLinha(Acido + 1);
+    QCOMPARE(column(grid, 0), lista()[Acido].apresentacoes);
+    QCOMPARE(column(grid, 1), (QStringList{"7890000000017", "", "7896016807442"}));
+    QCOMPARE(column(grid, 2), (QStringList{"", "", "Tarja Vermelha"}));
+    QCOMPARE(column(grid, 3), (QStringList{"", "", "R$ 1.851,53"}));
+    QVERIFY(model->index(2, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    clicaLinha(Dorflex + 1);
+    QCOMPARE(column(grid, 1), (QStringList{"", "7890000000024"}));
+    QCOMPARE(column(grid, 2), (QStringList{"", "Tarja Preta, uso hospitalar"}));
+    QCOMPARE(column(grid, 3), (QStringList{"", "R$ 12,50"}));
+}
+
+void TestProdutos::presentationColumnWithoutPrices()
+{
+    DBGrid* grid = apresentacoes();
+    QCOMPARE(grid->model()->columnCount(), 1);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Apresentação"));
+    QCOMPARE(grid->columnWidth(0), 693);
+    QCOMPARE(&grid->queryModel()->query(), &DM->qrApresentacao);
+}
+
+void TestProdutos::pmcRateFromConfiguration_data()
+{
+    QTest::addColumn<QString>("aliquota");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("dica");
+
+    const QString lista = QStringLiteral("Lista CMED de 08/12/2026");
+    QTest::newRow("18") << "18"
+                        << "PMC 18%" << lista;
+    QTest::newRow("not configured") << ""
+                                    << "PMC 18%" << lista;
+    QTest::newRow("not a rate") << "dezoito"
+                                << "PMC 18%" << lista;
+    QTest::newRow("17") << "17"
+                        << "PMC 17%" << lista;
+    QTest::newRow("absent: the nearest lower")
+        << "17,5"
+        << "PMC 17%" << lista + ". A lista não tem a alíquota de 17,5%; mostrado o PMC a 17%.";
+    QTest::newRow("above every rate, ALC left aside")
+        << "22"
+        << "PMC 18%" << lista + ". A lista não tem a alíquota de 22%; mostrado o PMC a 18%.";
+    QTest::newRow("zero") << "0"
+                          << "PMC 0%" << lista;
+}
+
+void TestProdutos::pmcRateFromConfiguration()
+{
+    QFETCH(QString, aliquota);
+    QFETCH(QString, titulo);
+    QFETCH(QString, dica);
+
+    usaBanco(m_bancoPrecos);
+    ListaPrecos precos(DM->Conexao, DM->Transacao1);
+    precos.carrega(aliquota);
+    QVERIFY(precos.temPrecos());
+    QCOMPARE(precos.tituloPmc(), titulo);
+    QCOMPARE(precos.dicaPmc(), dica);
+
+    // The catalogue alone has no prices; its bar-code table is there, empty.
+    usaBanco(m_bancoCatalogo);
+    precos.carrega(aliquota);
+    QVERIFY(!precos.temPrecos());
+    QVERIFY(precos.temEans());
+    QVERIFY(!precos.localizaEan(QStringLiteral("7896016807442")));
+}
+
+void TestProdutos::moneyInBrazilianFormat_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("reais");
+
+    QTest::newRow("thousands") << "1851.53"
+                               << "R$ 1.851,53";
+    QTest::newRow("as the engine pads it") << "     12.50"
+                                           << "R$ 12,50";
+    QTest::newRow("millions") << "1234567.00"
+                              << "R$ 1.234.567,00";
+    QTest::newRow("under one") << "0.05"
+                               << "R$ 0,05";
+    QTest::newRow("three digits") << "999.99"
+                                  << "R$ 999,99";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void TestProdutos::moneyInBrazilianFormat()
+{
+    QFETCH(QString, valor);
+    QFETCH(QString, reais);
+    QCOMPARE(ListaPrecos::formataReais(valor), reais);
+}
+
+void TestProdutos::gtinCheckDigit_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("valido");
+
+    QTest::newRow("GTIN-13") << "7896016807442" << true;
+    QTest::newRow("GTIN-13, wrong digit") << "7896016807443" << false;
+    QTest::newRow("GTIN-8") << "12345670" << true;
+    QTest::newRow("GTIN-12") << "036000291452" << true;
+    QTest::newRow("GTIN-14") << "17896016807449" << true;
+    QTest::newRow("GTIN-14, wrong digit") << "17896016807448" << false;
+    QTest::newRow("4 digits") << "1000" << false;
+    QTest::newRow("11 digits") << "36000291452" << false;
+    QTest::newRow("a letter") << "789601680744A" << false;
+    QTest::newRow("blank inside") << "789601 807442" << false;
+}
+
+void TestProdutos::gtinCheckDigit()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, valido);
+    QCOMPARE(ListaPrecos::gtinValido(texto), valido);
 }
 
 QTEST_MAIN(TestProdutos)

@@ -40,7 +40,7 @@ void setFontColor(QWidget* widget, const QColor& color)
 
 TfrmProdutos::TfrmProdutos()
     : TChildForm(QStringLiteral("frmProdutos"), QSize(718, 472), /*centred*/ true),
-      m_ui(std::make_unique<Ui::TfrmProdutos>())
+      m_ui(std::make_unique<Ui::TfrmProdutos>()), m_precos(DM->Conexao, DM->Transacao1)
 {
     m_ui->setupUi(this);
     setWindowTitle(kCaptionGeral);
@@ -70,6 +70,7 @@ TfrmProdutos::TfrmProdutos()
     m_ui->DBText4->setDataField(DM->qrDetalhesProd, QStringLiteral("SAL"));
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
+    connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
     connect(m_ui->DBGrid1, &DBGrid::cellClicked, this, guarded(this, &TfrmProdutos::DBGrid1CellClick));
     connect(m_ui->DBGrid1, &DBGrid::keyReleased, this, guarded(this, &TfrmProdutos::DBGrid1KeyUp));
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, guarded(this, &TfrmProdutos::SpeedButton1Click));
@@ -88,10 +89,34 @@ QAbstractButton* TfrmProdutos::btnPatologias() const
     return m_ui->btnPatologias;
 }
 
+Query& TfrmProdutos::apresentacoes()
+{
+    return m_precos.temPrecos() ? m_precos.qrApresentacaoPreco : DM->qrApresentacao;
+}
+
 void TfrmProdutos::FormCreate()
 {
     SqlProdutos = kSqlTodos;
+    MostraPrecos();
     AtualizaProdutos();
+}
+
+void TfrmProdutos::MostraPrecos()
+{
+    m_precos.carrega(DM->aliquotaPmc());
+    if (!m_precos.temPrecos()) {
+        return;
+    }
+    // The description narrows so that the grid keeps its designed width.
+    DBGrid* grade = m_ui->DBGrid2;
+    grade->setQuery(m_precos.qrApresentacaoPreco,
+                    {{QStringLiteral("APR_DESCRICAO"), QStringLiteral("Apresentação")},
+                     {QStringLiteral("EAN"), QStringLiteral("EAN")},
+                     {QStringLiteral("TARJA"), QStringLiteral("Tarja")},
+                     {QStringLiteral("PMC"), m_precos.tituloPmc()}},
+                    {340, 88, 180, 85});
+    grade->queryModel()->setColumnFormat(3, &ListaPrecos::formataReais, Qt::AlignRight);
+    grade->queryModel()->setTitleToolTip(3, m_precos.dicaPmc());
 }
 
 void TfrmProdutos::AtualizaProdutos()
@@ -111,7 +136,7 @@ void TfrmProdutos::AtualizaDetalhes()
     const bool variosSais = DM->qrDetalhesProd.fieldInt(QStringLiteral("QuantSal")) >= 2;
     setFontColor(m_ui->DescProduto,
                  variosSais ? QColor(Qt::red) : QGuiApplication::palette().color(QPalette::WindowText));
-    abrePorProduto(DM->qrApresentacao);
+    abrePorProduto(apresentacoes());
 }
 
 void TfrmProdutos::LocProdutoChange()
@@ -119,6 +144,35 @@ void TfrmProdutos::LocProdutoChange()
     if (DM->qrProdutos.locate(QStringLiteral("pro_nome"), m_ui->LocProduto->text())) {
         AtualizaDetalhes();
     }
+}
+
+void TfrmProdutos::LocProdutoReturnPressed()
+{
+    // Any other text was searched by name as it was typed.
+    const QString texto = m_ui->LocProduto->text().trimmed();
+    if (ListaPrecos::gtinValido(texto)) {
+        LocalizaCodigoBarras(texto);
+    }
+}
+
+void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
+{
+    // The next scan replaces the code instead of adding to it.
+    m_ui->LocProduto->selectAll();
+    const std::optional<ListaPrecos::Achado> achado = m_precos.localizaEan(ean);
+    if (!achado) {
+        showInformation(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
+        return;
+    }
+    const QString codigo = QStringLiteral("PRO_CODIGO");
+    if (!ListaPrecos::localizaCodigo(DM->qrProdutos, codigo, achado->produto)) {
+        SpeedButton1Click();
+        if (!ListaPrecos::localizaCodigo(DM->qrProdutos, codigo, achado->produto)) {
+            return; // the full list is on show, on its first product, with its details
+        }
+    }
+    AtualizaDetalhes();
+    ListaPrecos::localizaCodigo(apresentacoes(), QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
 }
 
 void TfrmProdutos::DBGrid1CellClick()

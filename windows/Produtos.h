@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildForm.h"
+#include "ListaPrecos.h"
 
 #include <memory>
 
@@ -41,8 +42,12 @@ public:
     void AtualizaDetalhes();
 
     QAbstractButton* btnPatologias() const;
+    /// The query the presentations grid shows: with EAN, class and price when the database holds prices.
+    Query& apresentacoes();
 
     void LocProdutoChange();
+    /// Enter in the search box, as a bar-code scanner ends a code: a valid GTIN finds its presentation.
+    void LocProdutoReturnPressed();
     void DBGrid1CellClick();
     void DBGrid1KeyUp();
     void SpeedButton1Click();
@@ -55,8 +60,13 @@ protected:
 
 private:
     void FormDestroy();
+    /// Reads whether the database holds prices; with them the presentations grid gets its price columns.
+    void MostraPrecos();
+    /// Shows the product and presentation that carry ean, from the full list when the one on show lacks it.
+    void LocalizaCodigoBarras(const QString& ean);
 
     std::unique_ptr<Ui::TfrmProdutos> m_ui;
+    ListaPrecos m_precos;
 };
 
 /// The products window while it exists.

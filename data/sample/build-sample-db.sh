@@ -5,7 +5,10 @@
 #   build-sample-db.sh OUTDIR [--products N]
 #
 # Without --products: a few hundred products. With it: N products of the same
-# shape (about 3 presentations each), for load and speed tests.
+# shape (about 3 presentations each), for load and speed tests. Price-list
+# data (bar codes, PMC columns, prescription class, regulatory type) go to
+# about 60% of the presentations and products of the sample, and to every one
+# with --products.
 # The password for the SYSDBA login comes from ZELQUIMO_DB_PASSWORD
 # (default masterkey). The output is the same on every run. The database is
 # left in the engine's read-only mode (gfix -mode read_write undoes it).
@@ -23,15 +26,18 @@ die() {
 
 outdir=""
 products=300
+every=0 # price-list data for every presentation
 while (($#)); do
     case "$1" in
     --products)
         (($# >= 2)) || usage
         products="$2"
+        every=1
         shift 2
         ;;
     --products=*)
         products="${1#*=}"
+        every=1
         shift
         ;;
     -h | --help) usage ;;
@@ -606,6 +612,7 @@ CREATE TABLE zz_formula_pat (frm_codigo INTEGER NOT NULL, pat INTEGER NOT NULL, 
 CREATE TABLE zz_formula_sim (frm_codigo INTEGER NOT NULL, seq INTEGER, sim_codigo INTEGER NOT NULL,
     PRIMARY KEY (frm_codigo, sim_codigo));
 CREATE INDEX zz_formula_sim_seq ON zz_formula_sim (frm_codigo, seq);
+CREATE TABLE zz_precos (pct INTEGER NOT NULL);
 COMMIT;
 
 SET TERM ^ ;
@@ -626,6 +633,50 @@ END^
 EOF
     nome_function_sql
     cat <<'EOF'
+/* A GTIN-13 from a number: 789, the number in nine digits, the check digit. */
+CREATE FUNCTION zz_ean (n INTEGER) RETURNS VARCHAR(13)
+AS
+DECLARE s VARCHAR(12);
+DECLARE i INTEGER = 1;
+DECLARE soma INTEGER = 0;
+BEGIN
+    s = '789' || LPAD(n, 9, '0');
+    WHILE (i <= 12) DO
+    BEGIN
+        soma = soma + CAST(SUBSTRING(s FROM i FOR 1) AS INTEGER) * IIF(MOD(i, 2) = 0, 3, 1);
+        i = i + 1;
+    END
+    RETURN s || MOD(10 - MOD(soma, 10), 10);
+END^
+
+/* The price-list data of one presentation: one or two bar codes, a PMC per
+   rate of lista_aliquota (the rate's tax on one base price), a class. */
+CREATE PROCEDURE zz_gera_preco (apr INTEGER)
+AS
+DECLARE h BIGINT;
+DECLARE ean VARCHAR(13);
+DECLARE base NUMERIC(15,2);
+DECLARE t INTEGER;
+BEGIN
+    h = zz_h(apr, 15);
+    ean = zz_ean(apr);
+    INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto)
+        VALUES (:apr, 1, CAST(:ean AS BIGINT), :ean);
+    IF (MOD(h, 7) = 0) THEN
+    BEGIN
+        ean = zz_ean(apr + 500000000);
+        INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto)
+            VALUES (:apr, 2, CAST(:ean AS BIGINT), :ean);
+    END
+    base = (500 + MOD(h / 7, 150000)) / 100.00;
+    INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc)
+        SELECT :apr, ali_codigo, CAST(:base * 100 / (100 - ali_valor) AS NUMERIC(15,2)) FROM lista_aliquota;
+    t = MOD(h / 11, 20);
+    INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar)
+        VALUES (:apr, TRIM(CASE WHEN :t < 10 OR :t = 19 THEN 'Tarja Vermelha' WHEN :t < 15 THEN 'Venda Livre'
+            WHEN :t < 17 THEN 'Tarja Vermelha sob restrição' ELSE 'Tarja Preta' END), IIF(:t = 19, 1, 0));
+END^
+
 /* One product with its presentations and links, all taken from its formula
    (0: none). sim_ger similar drugs were generated from code 1001 on. */
 CREATE PROCEDURE zz_gera_produto (pro INTEGER, nome VARCHAR(100), lab INTEGER, frm INTEGER, napr INTEGER,
@@ -642,8 +693,14 @@ DECLARE emb VARCHAR(20);
 DECLARE h1 BIGINT;
 DECLARE h2 BIGINT;
 DECLARE h3 BIGINT;
+DECLARE pct INTEGER;
 BEGIN
     INSERT INTO produto (pro_codigo, pro_nome, pro_codigo_lab) VALUES (:pro, :nome, :lab);
+    SELECT pct FROM zz_precos INTO :pct;
+    IF (MOD(zz_h(pro, 16), 100) < pct) THEN
+        INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (:pro, TRIM(CASE MOD(zz_h(:pro, 17), 8)
+            WHEN 0 THEN 'Referência' WHEN 1 THEN 'Novo' WHEN 2 THEN 'Similar' WHEN 3 THEN 'Similar'
+            WHEN 4 THEN 'Biológico' WHEN 5 THEN 'Específico' ELSE 'Genérico' END));
     nt = NULL;
     SELECT frm_napr, frm_idx, frm_nsim FROM zz_formula WHERE frm_codigo = :frm INTO :nt, :idx, :nsim;
     IF (nt IS NULL) THEN
@@ -662,6 +719,8 @@ BEGIN
         SELECT texto FROM zz_emb WHERE tipo = :tipo AND seq = MOD(:h2 + :k + :k / :nt, :ne) INTO :emb;
         INSERT INTO apresentacao (apr_codigo_dosavia, apr_codigo_pro, apr_descricao)
             VALUES (:pro * 10 + :k, :pro, REPLACE(:texto, '#', :emb));
+        IF (MOD(zz_h(pro * 10 + k, 14), 100) < pct) THEN
+            EXECUTE PROCEDURE zz_gera_preco(:pro * 10 + :k);
         k = k + 1;
     END
     INSERT INTO produto_sal (psa_codigo_pro, psa_codigo_sal)
@@ -785,6 +844,8 @@ cleanup_sql() {
     cat <<'EOF'
 DROP PROCEDURE zz_gera_lote;
 DROP PROCEDURE zz_gera_produto;
+DROP PROCEDURE zz_gera_preco;
+DROP FUNCTION zz_ean;
 DROP PROCEDURE zz_gera_labs;
 DROP PROCEDURE zz_gera_similares;
 DROP FUNCTION zz_nome;
@@ -798,6 +859,7 @@ DROP TABLE zz_formula;
 DROP TABLE zz_emb;
 DROP TABLE zz_emb_tipo;
 DROP TABLE zz_lab;
+DROP TABLE zz_precos;
 COMMIT;
 SET TERM ^ ;
 /* Indexes were built on empty tables: give the optimizer real selectivities. */
@@ -818,6 +880,8 @@ SELECT 'produtos ' || (SELECT COUNT(*) FROM produto)
     || ', patologias ' || (SELECT COUNT(*) FROM patologia)
     || ', grupos ' || (SELECT COUNT(*) FROM grupo_acao_terapeutica)
     || ', subgrupos ' || (SELECT COUNT(*) FROM subgrupo_acao_terapeutica)
+    || ', codigos de barras ' || (SELECT COUNT(*) FROM apresentacao_ean)
+    || ', precos ' || (SELECT COUNT(*) FROM apresentacao_preco)
     FROM rdb$database;
 EOF
 }
@@ -834,6 +898,11 @@ load_sql() {
     cat "$contract"
     printf "\n"
     generator_sql
+    # The price list the data come from: its edition and PMC columns (ICMS 0, 12 and 18 %).
+    printf "INSERT INTO zz_precos VALUES (%d);\n" "$((every ? 100 : 60))"
+    printf "INSERT INTO lista_preco (lis_arquivo, lis_edicao) VALUES ('exemplo', DATE '2026-12-08');\n"
+    printf "INSERT INTO lista_aliquota VALUES (%s);\n" "1, '0', 0, 0" "2, '12', 12, 0" "3, '18', 18, 0"
+    printf "COMMIT;\n"
     base_sql
     similar_seq_sql
     if ((nlabs > 40)); then

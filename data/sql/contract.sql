@@ -79,6 +79,61 @@ CREATE TABLE apresentacao (
     CONSTRAINT pk_apresentacao PRIMARY KEY (apr_codigo_dosavia)
 );
 
+/* The price list's data beyond the catalogue, read only by the bar-code
+   search and the prices of the presentations grid. Absent tables or no
+   row in lista_preco: the program shows the catalogue alone. */
+
+/* The list the data came from: its file and, when its notes give one,
+   the date of its edition. One row. */
+CREATE TABLE lista_preco (
+    lis_arquivo  VARCHAR(255) NOT NULL,
+    lis_edicao   DATE
+);
+
+/* The PMC columns of the list: the ICMS rate as written ("17,5") and
+   as a number; ali_alc 1 for the free-trade-area variant (ALC). */
+CREATE TABLE lista_aliquota (
+    ali_codigo   INTEGER NOT NULL,
+    ali_texto    VARCHAR(10) NOT NULL,
+    ali_valor    NUMERIC(5,2) NOT NULL,
+    ali_alc      INTEGER NOT NULL,
+    CONSTRAINT pk_lista_aliquota PRIMARY KEY (ali_codigo)
+);
+
+/* Every real bar code of a presentation, numbered from 1 in ean_ordem, as
+   written and as a number, so that the same GTIN written with 8, 12, 13
+   or 14 digits is one key. */
+CREATE TABLE apresentacao_ean (
+    ean_codigo_apr  INTEGER NOT NULL,
+    ean_ordem       INTEGER NOT NULL,
+    ean_codigo      BIGINT NOT NULL,
+    ean_texto       VARCHAR(14) NOT NULL,
+    CONSTRAINT pk_apresentacao_ean PRIMARY KEY (ean_codigo_apr, ean_ordem)
+);
+
+/* Maximum consumer price of a presentation per PMC column. */
+CREATE TABLE apresentacao_preco (
+    pre_codigo_apr  INTEGER NOT NULL,
+    pre_codigo_ali  INTEGER NOT NULL,
+    pre_pmc         NUMERIC(15,2) NOT NULL,
+    CONSTRAINT pk_apresentacao_preco PRIMARY KEY (pre_codigo_apr, pre_codigo_ali)
+);
+
+/* Prescription class ("tarja") as written and the hospital-only flag. */
+CREATE TABLE apresentacao_tarja (
+    tar_codigo_apr    INTEGER NOT NULL,
+    tar_tarja         VARCHAR(60),
+    tar_hospitalar    INTEGER NOT NULL,
+    CONSTRAINT pk_apresentacao_tarja PRIMARY KEY (tar_codigo_apr)
+);
+
+/* Regulatory type of a product (Novo, Referência, Genérico, ...). */
+CREATE TABLE produto_tipo (
+    pti_codigo_pro  INTEGER NOT NULL,
+    pti_tipo        VARCHAR(60) NOT NULL,
+    CONSTRAINT pk_produto_tipo PRIMARY KEY (pti_codigo_pro)
+);
+
 /* Link tables: the primary key serves lookups by product, the extra
    index lookups from the other side (the drill-downs). */
 
@@ -127,6 +182,7 @@ CREATE INDEX ix_produto_sal_sal ON produto_sal (psa_codigo_sal);
 CREATE INDEX ix_produto_patologia_pat ON produto_patologia (prp_codigo_pat);
 CREATE INDEX ix_produto_subgrupo_sub ON produto_subgrupo (psu_codigo_gat, psu_codigo_sat);
 CREATE INDEX ix_produto_similar_sim ON produto_similar (psi_codigo_sim);
+CREATE INDEX ix_apresentacao_ean ON apresentacao_ean (ean_codigo);
 
 COMMIT;
 

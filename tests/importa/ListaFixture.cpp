@@ -8,9 +8,11 @@
 #include <QTemporaryFile>
 #include <xlsxwriter.h>
 
-// SUBSTÂNCIA, CNPJ, LABORATÓRIO, EAN 1, EAN 2, EAN 3, PRODUTO, APRESENTAÇÃO, CLASSE, TIPO
-const QStringList ListaFixture::kFields = {"substancia", "cnpj",    "laboratorio",  "ean1",   "ean2",
-                                           "ean3",       "produto", "apresentacao", "classe", "tipo"};
+// SUBSTÂNCIA, CNPJ, LABORATÓRIO, EAN 1, EAN 2, EAN 3, PRODUTO, APRESENTAÇÃO, CLASSE, TIPO, and optionally
+// TARJA, RESTRIÇÃO HOSPITALAR, PMC 18 %
+const QStringList ListaFixture::kFields = {"substancia", "cnpj",       "laboratorio",  "ean1",   "ean2",
+                                           "ean3",       "produto",    "apresentacao", "classe", "tipo",
+                                           "tarja",      "hospitalar", "pmc18"};
 
 namespace {
 
@@ -41,12 +43,14 @@ const ColumnDef kColumns[] = {
     {"PF Sem Impostos", "PF Sem Impostos", "PF Sem Impostos", -1},
     {"PF 0%", "PF 0%", "PF 0%", -1},
     {"PF 18%", "PF 18%", "PF 18%", -1},
-    {"PMC 0%", "PMC 0%", "PMC 0%", -1},
-    {"PMC 18%", "PMC 18%", "PMC 18%", -1},
-    {"RESTRIÇÃO HOSPITALAR", "RESTRIÇÃO HOSPITALAR", "RESTRICAO HOSPITALAR", -1},
+    // The current edition writes a blank before '%'.
+    {"PMC 0 %", "PMC 0%", "PMC 0%", -1},
+    {"PMC 18 %", "PMC 18%", "PMC 18%", 12},
+    {"PMC 18 % ALC", "PMC 18% ALC", "PMC 18% ALC", -1},
+    {"RESTRIÇÃO HOSPITALAR", "RESTRIÇÃO HOSPITALAR", "RESTRICAO HOSPITALAR", 11},
     {"CAP", "CAP", "CAP", -1},
     {"CONFAZ 87", "CONFAZ 87", "CONFAZ 87", -1},
-    {"TARJA", "TARJA", "TARJA", -1},
+    {"TARJA", "TARJA", "TARJA", 10},
 };
 
 ListaFixture::Row textRow(const QStringList& texts)
@@ -63,7 +67,7 @@ ListaFixture withHeader(ListaFixture::Header header)
     ListaFixture f;
     f.rows << textRow({"LISTA DE PREÇOS DE MEDICAMENTOS - PREÇO FÁBRICA E PREÇO MÁXIMO AO CONSUMIDOR"})
            << textRow({"Câmara de Regulação do Mercado de Medicamentos - Secretaria-Executiva"})
-           << textRow({"Publicada em 05/12/2026; preços em reais (R$)."})
+           << textRow({"Publicada em 05/12/2026, atualizada em 08/12/2026; preços em reais (R$)."})
            << ListaFixture::Row()
            // A note that names some columns, each in a cell of its own: not yet the header.
            << textRow({"Notas:", "PRODUTO", "APRESENTAÇÃO", "LABORATÓRIO", "CNPJ"})
@@ -86,12 +90,18 @@ void ListaFixture::appendData(const QStringList& fields)
 {
     Row row;
     int priceSeed = int(rows.size()) * 7;
+    // The first ten fields are always written as given; the optional ones only when given.
+    constexpr int kAlwaysGiven = 10;
     for (const ColumnDef& c : kColumns) {
-        if (c.field >= 0) {
-            row << Cell{fields.value(c.field), false};
+        const QString title = QString::fromUtf8(c.current);
+        if (c.field >= 0 && (c.field < kAlwaysGiven || c.field < fields.size())) {
+            bool number = false;
+            if (title.startsWith(QLatin1String("PMC"))) {
+                fields.value(c.field).toDouble(&number);
+            }
+            row << Cell{fields.value(c.field), number};
             continue;
         }
-        const QString title = QString::fromUtf8(c.current);
         if (title.startsWith(QLatin1String("PF")) || title.startsWith(QLatin1String("PMC"))) {
             row << Cell{QString::number(10 + (priceSeed++ % 90)) + QStringLiteral(".25"), true};
         } else if (title == QLatin1String("CÓDIGO GGREM")) {
@@ -246,6 +256,32 @@ QString ListaFixture::writeXlsx(const QString& path, bool inlineStrings) const
     }
     const lxw_error error = workbook_close(book);
     return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
+}
+
+QString ListaFixture::replaceInXlsx(const QString& path, const QString& from, const QString& to)
+{
+    static const char* const script = R"py(
+import shutil, sys, zipfile
+path, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+with zipfile.ZipFile(path) as src, zipfile.ZipFile(path + ".new", "w", zipfile.ZIP_DEFLATED) as dst:
+    found = False
+    for item in src.infolist():
+        data = src.read(item.filename)
+        if item.filename.startswith("xl/worksheets/") and old in data:
+            data = data.replace(old, new)
+            found = True
+        dst.writestr(item, data)
+if not found:
+    sys.exit("not found: " + sys.argv[2])
+shutil.move(path + ".new", path)
+)py";
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral(DEBIAN_PYTHON3), {QStringLiteral("-c"), QString::fromUtf8(script), path, from, to});
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        return QStringLiteral("rewriting %1 failed: %2").arg(path, QString::fromUtf8(python.readAll()));
+    }
+    return QString();
 }
 
 QString ListaFixture::writeXls(const QString& path, bool extraSheetFirst) const

@@ -34,13 +34,17 @@ public:
 
     /// Drops the column whose header text is title (as written).
     void removeColumn(const QString& title);
-    /// A data row, as written, in the order of the needed columns of sample().
+    /// A data row, as written, in the order of kFields; the optional last fields (class, hospital flag,
+    /// PMC 18 %) get a usual value when not given.
     void appendData(const QStringList& fields);
 
     enum class Encoding { Utf8, Utf8Bom, Windows1252 };
 
     /// Each returns an empty text on success, else what went wrong.
     QString writeXlsx(const QString& path, bool inlineStrings = false) const;
+    /// Replaces a text in the sheets of a written .xlsx, as another writer would have put it
+    /// ("<v>7896016807442</v>" -> "<v>7.896016807442E12</v>").
+    static QString replaceInXlsx(const QString& path, const QString& from, const QString& to);
     /// extraSheetFirst: a sheet of notes before the list's sheet.
     QString writeXls(const QString& path, bool extraSheetFirst = false) const;
     QString writeCsv(const QString& path, Encoding encoding, QChar separator = QLatin1Char(';')) const;
