@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ibase.h>
+#include <QCoreApplication>
 
 namespace fb {
 
@@ -43,7 +44,10 @@ DatabaseError toDatabaseError(const Firebird::IStatus* status)
     }
     const QString message = QString::fromUtf8(text).trimmed();
     DatabaseError error(message, code, QString::fromLatin1(state, 5), codes, osError);
-    std::fprintf(stderr, "Zelquimo: %s\n", error.logLine().toLocal8Bit().constData());
+    // Named after the program that runs (Zelquimo, zelquimo-importa), as each one's other messages are.
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: %s\n", program.isEmpty() ? "Zelquimo" : program.toLocal8Bit().constData(),
+                 error.logLine().toLocal8Bit().constData());
     std::fflush(stderr);
     return error;
 }
