@@ -107,12 +107,14 @@ sources=$out/fontes.txt # "URI suite" of every Debian 12 source of this machine
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
         awk 'BEGIN { RS = ""; FS = "\n" }
-             /(^|\n)Types:[^\n]*\<deb\>/ {
-                 uris = ""; suites = ""
+             {
+                 deb = 0; uris = ""; suites = ""
                  for (i = 1; i <= NF; i++) {
+                     if ($i ~ /^Types:/ && (" " substr($i, 7) " ") ~ /[ \t]deb[ \t]/) deb = 1
                      if ($i ~ /^URIs:/) uris = substr($i, 6)
                      if ($i ~ /^Suites:/) suites = substr($i, 8)
                  }
+                 if (!deb || $0 ~ /(^|\n)Enabled:[ \t]*no/) next
                  n = split(uris, u, " "); m = split(suites, s, " ")
                  for (a = 1; a <= n; a++) for (b = 1; b <= m; b++) if (s[b] ~ /^bookworm/) print u[a], s[b]
              }' "$f"
@@ -162,7 +164,7 @@ echo "package and its dependencies installed: $((SECONDS - t0)) s"
 in_root dpkg-query -W -f='${Package}\n' >"$out/pacotes.txt"
 expect "the Firebird server is not installed (the package does not need it)" \
     bash -c "! grep -qx firebird3.0-server '$out/pacotes.txt' && [ ! -e '$root/etc/firebird/3.0/databases.conf' ]"
-[ "$(readlink -f "$root/usr/bin/zelquimo")" = "$root/opt/zelquimo/Zelquimo" ] || fail "/usr/bin/zelquimo does not lead to /opt/zelquimo/Zelquimo"
+[ "$(in_root readlink -f /usr/bin/zelquimo)" = /opt/zelquimo/Zelquimo ] || fail "/usr/bin/zelquimo does not lead to /opt/zelquimo/Zelquimo"
 db=$root/opt/zelquimo/dados/mxskin99.skn
 [ "$(stat -c '%a %U' "$db")" = "444 root" ] || fail "$db: $(stat -c '%a %U' "$db"), not 444 root"
 desktop-file-validate "$root/usr/share/applications/zelquimo.desktop" || fail "desktop entry"
