@@ -6,10 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-const char* const kVariables[] = {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+const char* const kVariables[] = {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
 
 void setOrUnset(const char* name, const QString& value)
 {
@@ -34,6 +35,7 @@ private slots:
     void sharedOpeningOnlyForADatabaseNobodyMayWrite_data();
     void sharedOpeningOnlyForADatabaseNobodyMayWrite();
     void unreadableConfigurationOpensTheDefaultWay();
+    void theUsersOwnConfigurationDecides();
 
 private:
     QMap<QByteArray, QByteArray> m_saved;
@@ -84,6 +86,10 @@ void TestEmbeddedEngine::lockFolderIsTheUsers_data()
                                                                             << "/nonexistent/run"
                                                                             << "cache"
                                                                             << "cache/zelquimo";
+    QTest::newRow("another user's runtime folder (su, sudo -u): the cache folder") << "-"
+                                                                                   << "other"
+                                                                                   << "cache"
+                                                                                   << "cache/zelquimo";
     QTest::newRow("a lock folder already set stays") << "/srv/locks"
                                                      << "run"
                                                      << "cache"
@@ -102,7 +108,17 @@ void TestEmbeddedEngine::lockFolderIsTheUsers()
     };
     QVERIFY(scratch.mkpath(QStringLiteral("run")));
     setOrUnset("FIREBIRD_LOCK", place(presetLock));
-    setOrUnset("XDG_RUNTIME_DIR", place(runtimeDir));
+    QString runtime = place(runtimeDir);
+    if (runtimeDir == QLatin1String("other")) {
+        // Root can hand a folder to another user; anyone else meets one in "/".
+        runtime = QStringLiteral("/");
+        if (::getuid() == 0) {
+            runtime = scratch.absoluteFilePath(QStringLiteral("other"));
+            QVERIFY(scratch.mkpath(QStringLiteral("other")));
+            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
+        }
+    }
+    setOrUnset("XDG_RUNTIME_DIR", runtime);
     setOrUnset("XDG_CACHE_HOME", place(cacheHome));
 
     prepareEmbeddedEngine(m_dir->path());
@@ -196,6 +212,38 @@ void TestEmbeddedEngine::unreadableConfigurationOpensTheDefaultWay()
     prepareEmbeddedEngine(exe);
 
     QCOMPARE(qEnvironmentVariable("FIREBIRD"), QString());
+}
+
+// The user's own Zelquimo.INI, not the one beside the program, names the database the decision is about.
+void TestEmbeddedEngine::theUsersOwnConfigurationDecides()
+{
+    QDir scratch(m_dir->path());
+    for (const char* folder : {"exe/firebird", "config/zelquimo", "sistema", "proprio"}) {
+        QVERIFY(scratch.mkpath(QLatin1String(folder)));
+    }
+    const QString exe = scratch.filePath(QStringLiteral("exe"));
+    QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    const struct
+    {
+        const char* folder;
+        QFile::Permissions permissions;
+    } databases[] = {{"sistema", QFile::ReadOwner | QFile::WriteOwner}, {"proprio", QFile::ReadOwner}};
+    for (const auto& database : databases) {
+        QFile file(scratch.filePath(QLatin1String(database.folder) + QStringLiteral("/mxskin99.skn")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(database.permissions));
+    }
+    TestDatabase::writeConfig(exe, scratch.filePath(QStringLiteral("sistema")));
+    TestDatabase::writeConfig(scratch.filePath(QStringLiteral("config/zelquimo")),
+                              scratch.filePath(QStringLiteral("proprio")));
+    setOrUnset("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")));
+    setOrUnset("FIREBIRD", QString());
+
+    prepareEmbeddedEngine(exe);
+
+    QCOMPARE(qEnvironmentVariable("FIREBIRD"), exe + QStringLiteral("/firebird"));
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedEngine)
