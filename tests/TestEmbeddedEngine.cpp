@@ -1,27 +1,12 @@
 #include "EmbeddedEngine.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-const char* const kVariables[] = {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
-
-void setOrUnset(const char* name, const QString& value)
-{
-    if (value.isNull()) {
-        qunsetenv(name);
-    } else {
-        qputenv(name, QFile::encodeName(value));
-    }
-}
-
-} // namespace
 
 class TestEmbeddedEngine : public QObject
 {
@@ -38,32 +23,21 @@ private slots:
     void theUsersOwnConfigurationDecides();
 
 private:
-    QMap<QByteArray, QByteArray> m_saved;
+    std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestEmbeddedEngine::init()
 {
-    for (const char* name : kVariables) {
-        if (qEnvironmentVariableIsSet(name)) {
-            m_saved[name] = qgetenv(name);
-        }
-        qunsetenv(name);
-    }
+    m_environment = std::make_unique<ScopedEnvironment>(std::initializer_list<const char*>{
+        "FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"});
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestEmbeddedEngine::cleanup()
 {
-    for (const char* name : kVariables) {
-        if (m_saved.contains(name)) {
-            qputenv(name, m_saved[name]);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    m_saved.clear();
+    m_environment.reset();
     m_dir.reset();
 }
 
@@ -107,19 +81,12 @@ void TestEmbeddedEngine::lockFolderIsTheUsers()
         return value == QLatin1String("-") ? QString() : scratch.absoluteFilePath(value);
     };
     QVERIFY(scratch.mkpath(QStringLiteral("run")));
-    setOrUnset("FIREBIRD_LOCK", place(presetLock));
-    QString runtime = place(runtimeDir);
-    if (runtimeDir == QLatin1String("other")) {
-        // Root can hand a folder to another user; anyone else meets one in "/".
-        runtime = QStringLiteral("/");
-        if (::getuid() == 0) {
-            runtime = scratch.absoluteFilePath(QStringLiteral("other"));
-            QVERIFY(scratch.mkpath(QStringLiteral("other")));
-            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
-        }
-    }
-    setOrUnset("XDG_RUNTIME_DIR", runtime);
-    setOrUnset("XDG_CACHE_HOME", place(cacheHome));
+    ScopedEnvironment::set("FIREBIRD_LOCK", place(presetLock));
+    const QString runtime =
+        runtimeDir == QLatin1String("other") ? anotherUsersFolder(m_dir->path()) : place(runtimeDir);
+    QVERIFY(!runtime.isEmpty() || runtimeDir == QLatin1String("-"));
+    ScopedEnvironment::set("XDG_RUNTIME_DIR", runtime);
+    ScopedEnvironment::set("XDG_CACHE_HOME", place(cacheHome));
 
     prepareEmbeddedEngine(m_dir->path());
 
@@ -189,7 +156,7 @@ void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite()
         }
         QVERIFY(QFile::setPermissions(database, permissions));
     }
-    setOrUnset("FIREBIRD", presetFirebird);
+    ScopedEnvironment::set("FIREBIRD", presetFirebird);
 
     prepareEmbeddedEngine(exe);
 
@@ -207,7 +174,7 @@ void TestEmbeddedEngine::unreadableConfigurationOpensTheDefaultWay()
     QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     QCOMPARE(::mkfifo(QFile::encodeName(exe + QStringLiteral("/Zelquimo.INI")).constData(), 0600), 0);
-    setOrUnset("FIREBIRD", QString());
+    ScopedEnvironment::set("FIREBIRD", QString());
 
     prepareEmbeddedEngine(exe);
 
@@ -238,8 +205,8 @@ void TestEmbeddedEngine::theUsersOwnConfigurationDecides()
     TestDatabase::writeConfig(exe, scratch.filePath(QStringLiteral("sistema")));
     TestDatabase::writeConfig(scratch.filePath(QStringLiteral("config/zelquimo")),
                               scratch.filePath(QStringLiteral("proprio")));
-    setOrUnset("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")));
-    setOrUnset("FIREBIRD", QString());
+    ScopedEnvironment::set("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")));
+    ScopedEnvironment::set("FIREBIRD", QString());
 
     prepareEmbeddedEngine(exe);
 

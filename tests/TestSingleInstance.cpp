@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,21 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
-
-namespace {
-
-const char* const kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
-
-void setOrUnset(const char* name, const QString& value)
-{
-    if (value.isNull()) {
-        qunsetenv(name);
-    } else {
-        qputenv(name, QFile::encodeName(value));
-    }
-}
-
-} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -35,37 +21,26 @@ private slots:
     void socketInAPrivateFolder();
 
 private:
-    QMap<QByteArray, QByteArray> m_saved;
+    std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestSingleInstance::init()
 {
-    for (const char* name : kVariables) {
-        if (qEnvironmentVariableIsSet(name)) {
-            m_saved[name] = qgetenv(name);
-        }
-        qunsetenv(name);
-    }
+    m_environment = std::make_unique<ScopedEnvironment>(
+        std::initializer_list<const char*>{"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"});
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("run")));
     QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("run")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    setOrUnset("XDG_RUNTIME_DIR", m_dir->filePath(QStringLiteral("run")));
-    setOrUnset("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")));
+    ScopedEnvironment::set("XDG_RUNTIME_DIR", m_dir->filePath(QStringLiteral("run")));
+    ScopedEnvironment::set("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")));
 }
 
 void TestSingleInstance::cleanup()
 {
-    for (const char* name : kVariables) {
-        if (m_saved.contains(name)) {
-            qputenv(name, m_saved[name]);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    m_saved.clear();
+    m_environment.reset();
     m_dir.reset();
 }
 
@@ -94,12 +69,12 @@ void TestSingleInstance::oneCopyPerUserAndDisplay()
     QFETCH(QString, started);
     QFETCH(bool, handedOver);
 
-    setOrUnset("DISPLAY", running);
+    ScopedEnvironment::set("DISPLAY", running);
     SingleInstance first;
     QVERIFY(!first.askRunningCopy());
     first.listen();
 
-    setOrUnset("DISPLAY", started);
+    ScopedEnvironment::set("DISPLAY", started);
     SingleInstance later;
     QCOMPARE(later.askRunningCopy(), handedOver);
 }
@@ -125,16 +100,11 @@ void TestSingleInstance::socketInAPrivateFolder()
     if (runtimeDir == QLatin1String("run")) {
         runtime = m_dir->filePath(QStringLiteral("run"));
     } else if (runtimeDir == QLatin1String("other")) {
-        // Root can hand a folder to another user; anyone else meets one in "/".
-        runtime = QStringLiteral("/");
-        if (::getuid() == 0) {
-            runtime = m_dir->filePath(QStringLiteral("outro"));
-            QVERIFY(QDir().mkpath(runtime));
-            QCOMPARE(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
-        }
+        runtime = anotherUsersFolder(m_dir->path());
+        QVERIFY(!runtime.isEmpty());
     }
-    setOrUnset("XDG_RUNTIME_DIR", runtime);
-    setOrUnset("DISPLAY", QStringLiteral(":7"));
+    ScopedEnvironment::set("XDG_RUNTIME_DIR", runtime);
+    ScopedEnvironment::set("DISPLAY", QStringLiteral(":7"));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("XDG_RUNTIME_DIR|runtime directory")));
 
     SingleInstance instance;
