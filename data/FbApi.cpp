@@ -44,10 +44,13 @@ DatabaseError toDatabaseError(const Firebird::IStatus* status)
     }
     const QString message = QString::fromUtf8(text).trimmed();
     DatabaseError error(message, code, QString::fromLatin1(state, 5), codes, osError);
-    // Named after the program that runs (Zelquimo, zelquimo-importa), as each one's other messages are.
-    const QString program = QCoreApplication::applicationName();
-    std::fprintf(stderr, "%s: %s\n", program.isEmpty() ? "Zelquimo" : program.toLocal8Bit().constData(),
-                 error.logLine().toLocal8Bit().constData());
+    // Named after the program that runs: the importer by its own name, the program as "Zelquimo" however its
+    // command is spelled (the installed command is a lower-case link).
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty() || program.compare(QLatin1String("zelquimo"), Qt::CaseInsensitive) == 0) {
+        program = QStringLiteral("Zelquimo");
+    }
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), error.logLine().toLocal8Bit().constData());
     std::fflush(stderr);
     return error;
 }

@@ -7,8 +7,9 @@
 # left and that the base system's folders are still there. The X server, the window manager and xdotool
 # are installed into the root after the package, as tools of this test only.
 #
-# Run as root: it mounts /proc and /dev into the root (unmounted on exit). The root, its cache, the
-# screenshots and the reports go to build/pacote.
+# Run as root: it mounts /proc and /dev into the root (unmounted on exit). The screenshots and reports go to
+# build/pacote (the root too, while it runs, and after a failure), the base system's packages to
+# build/pacote-cache.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 if [ "$(id -u)" -ne 0 ]; then
     echo "${0##*/}: run as root" >&2
@@ -404,7 +405,7 @@ gone=()
 while read -r folder; do [ -d "$root$folder" ] || gone+=("$folder"); done <"$out/pastas-antes.txt"
 expect "every folder of the base system is still there after the purge (${gone[*]:-})" test ${#gone[@]} -eq 0
 
-unmount_root
+remove_root # 800 MB; the screenshots and reports stay
 echo "fresh-root package test: $((SECONDS - started)) s in all; screenshots and reports in $out"
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'FALHOU: %s\n' "${failures[@]}" >&2
