@@ -405,7 +405,8 @@ gone=()
 while read -r folder; do [ -d "$root$folder" ] || gone+=("$folder"); done <"$out/pastas-antes.txt"
 expect "every folder of the base system is still there after the purge (${gone[*]:-})" test ${#gone[@]} -eq 0
 
-remove_root # 800 MB; the screenshots and reports stay
+# The root (800 MB) goes once everything passed; the screenshots and reports stay.
+if [ ${#failures[@]} -eq 0 ]; then remove_root; else unmount_root; fi
 echo "fresh-root package test: $((SECONDS - started)) s in all; screenshots and reports in $out"
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'FALHOU: %s\n' "${failures[@]}" >&2
