@@ -108,8 +108,7 @@ void adoptUserFolder(const QString& ini, const QString& folder, const QString& s
                             .arg(kProgram, ini, folder));
         return;
     }
-    printTo(stdout,
-            QStringLiteral("O Zelquimo deste usuário passa a usar esta pasta: %1 (Caminho=%2)\n").arg(ini, folder));
+    printTo(stdout, QStringLiteral("Gravado %1: o Zelquimo deste usuário passa a usar a pasta %2\n").arg(ini, folder));
 }
 
 } // namespace
