@@ -1,25 +1,44 @@
 #include "SingleInstance.h"
 
+#include "Paths.h"
+
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <unistd.h>
 
 namespace {
 
 const QByteArray kMostra = QByteArrayLiteral("mostra\n");
 
+// The display the windows go to, as a file name: the Wayland socket's name, or the X display without its
+// screen number (":0" and ":0.0" are one display); "nenhum" without either.
+QString displayKey()
+{
+    QString display = QGuiApplication::platformName() == QLatin1String("wayland")
+                          ? qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"))
+                          : qEnvironmentVariable("DISPLAY");
+    static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
+    display.replace(screen, QStringLiteral("\\1"));
+    if (display.startsWith(QLatin1Char(':'))) {
+        display.remove(0, 1);
+    }
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    display.replace(unsafe, QStringLiteral("_"));
+    return display.isEmpty() ? QStringLiteral("nenhum") : display;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
 {
-    // The user's own runtime folder (mode 0700): another user's copy never meets this one.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    m_name = folder + QStringLiteral("/Zelquimo-%1.instancia").arg(::getuid());
+    // The user's own private folder: another user's copy never meets this one.
+    const QString folder = userRuntimeFolder();
+    m_name = folder.isEmpty()
+                 ? QDir::tempPath() + QStringLiteral("/Zelquimo-%1-%2.instancia").arg(::getuid()).arg(displayKey())
+                 : folder + QStringLiteral("/instancia-") + displayKey();
 }
 
 bool SingleInstance::askRunningCopy()

@@ -153,7 +153,7 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 
     const QString folder = installationFolder(executableFolder);
     try {
-        const IniFile config(localPath(folder + kConfigFile));
+        const IniFile config(settingsFile(folder, kConfigFile));
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
         m_aliquotaPmc = config.readString(QStringLiteral("Preco"), QStringLiteral("Aliquota"));
         // Not in the original configuration: a slow link may need a longer limit for connecting.
@@ -173,7 +173,7 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 
     const QString name = databaseName(m_dataFolder);
     try {
-        const QString loginPath = localPath(folder + kLoginFile);
+        const QString loginPath = settingsFile(folder, kLoginFile);
         const IniFile login(loginPath);
         const QString password = login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha"));
         if (!password.isEmpty() && login.readableByOthers()) {

@@ -29,8 +29,8 @@ public:
     Query qrSubClassTera;
     Query qrSimilares;
 
-    /// Reads the configuration beside the executable, gives the skin its file, switches it on and
-    /// connects to the configured database. Returns whether the database is open; when it is not, the
+    /// Reads the configuration (the user's own, else the one beside the executable), gives the skin its file, switches
+    /// it on and connects to the configured database. Returns whether the database is open; when it is not, the
     /// databaseOpenFailed signal has been raised.
     bool DataModuleCreate(TSkinData& skin, const QString& executableFolder);
     void qrClassTeraAfterScroll();

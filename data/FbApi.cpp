@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ibase.h>
+#include <QCoreApplication>
 
 namespace fb {
 
@@ -43,7 +44,13 @@ DatabaseError toDatabaseError(const Firebird::IStatus* status)
     }
     const QString message = QString::fromUtf8(text).trimmed();
     DatabaseError error(message, code, QString::fromLatin1(state, 5), codes, osError);
-    std::fprintf(stderr, "Zelquimo: %s\n", error.logLine().toLocal8Bit().constData());
+    // Named after the program that runs: the importer by its own name, the program as "Zelquimo" however its
+    // command is spelled (the installed command is a lower-case link).
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty() || program.compare(QLatin1String("zelquimo"), Qt::CaseInsensitive) == 0) {
+        program = QStringLiteral("Zelquimo");
+    }
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), error.logLine().toLocal8Bit().constData());
     std::fflush(stderr);
     return error;
 }

@@ -1,5 +1,21 @@
 #include "Paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the fallback under the home folder.
+QString xdgFolder(const char* variable, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QLatin1Char('/') + fallback;
+}
+
+} // namespace
+
 QString localPath(const QString& formed)
 {
 #ifdef Q_OS_WIN
@@ -9,4 +25,35 @@ QString localPath(const QString& formed)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
 #endif
+}
+
+QString userRuntimeFolder()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo runtime(base);
+    if (!QDir::isAbsolutePath(base) || !runtime.isDir() || runtime.ownerId() != ::getuid()) {
+        base = xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+    }
+    const QString folder = base + QStringLiteral("/zelquimo");
+    if (!QDir().mkpath(folder) || QFileInfo(folder).ownerId() != ::getuid() ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        return QString();
+    }
+    return folder;
+}
+
+QString userConfigFolder()
+{
+    return xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/zelquimo");
+}
+
+QString userDataFolder()
+{
+    return xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/zelquimo");
+}
+
+QString settingsFile(const QString& installationFolder, const QString& name)
+{
+    const QString own = userConfigFolder() + QLatin1Char('/') + name;
+    return QFileInfo::exists(own) ? own : localPath(installationFolder + name);
 }

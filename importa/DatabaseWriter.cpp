@@ -9,8 +9,11 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <QCoreApplication>
 #include <QDate>
@@ -608,6 +611,30 @@ QStringList DatabaseWriter::splitScript(const QString& script)
     return statements;
 }
 
+QString DatabaseWriter::temporaryFile(const QString& folder)
+{
+    return QDir(QFileInfo(folder).absoluteFilePath())
+        .filePath(QStringLiteral(".%1.%2.tmp").arg(kFileName).arg(QCoreApplication::applicationPid()));
+}
+
+void DatabaseWriter::removeLeftovers(const QString& folder)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^\\.%1\\.([1-9][0-9]{0,9})\\.tmp$").arg(QRegularExpression::escape(kFileName)));
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList({QStringLiteral(".%1.*.tmp").arg(kFileName)}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const QRegularExpressionMatch m = name.match(entry);
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        // A process of another user that still runs answers EPERM, and its file stays.
+        if (pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+            (pid == QCoreApplication::applicationPid() || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))) {
+            QFile::remove(dir.filePath(entry));
+        }
+    }
+}
+
 void DatabaseWriter::write(const Catalogue& catalogue, const QString& folder, const Progress& progress)
 {
     const QFileInfo dir(folder);
@@ -615,15 +642,15 @@ void DatabaseWriter::write(const Catalogue& catalogue, const QString& folder, co
         throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(folder));
     }
     const QString target = QDir(dir.absoluteFilePath()).filePath(kFileName);
-    const QString temporary =
-        QDir(dir.absoluteFilePath())
-            .filePath(QStringLiteral(".%1.%2.tmp").arg(kFileName).arg(QCoreApplication::applicationPid()));
-    QFile::remove(temporary);
+    const QString temporary = temporaryFile(folder);
+    removeLeftovers(dir.absoluteFilePath());
     try {
         load(catalogue, temporary, progress);
         check(catalogue, temporary);
-        if (QFile::exists(target)) {
-            QFile::setPermissions(temporary, QFile::permissions(target));
+        // Set, never copied from the old file: the database is in read-only mode, so nobody may write it,
+        // whoever runs the import (root's own access would otherwise come back as the owner's write bit).
+        if (!QFile::setPermissions(temporary, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+            throw ImportError(QStringLiteral("não foi possível tirar a permissão de escrita de %1").arg(temporary));
         }
         syncPath(temporary, false);
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {

@@ -17,8 +17,14 @@ public:
 
     static const QString kFileName; // "mxskin99.skn"
 
-    /// Builds folder/mxskin99.skn; on failure raises ImportError and leaves the target as it was.
+    /// Builds folder/mxskin99.skn, readable by everyone and writable by nobody; on failure raises ImportError
+    /// and leaves the target as it was. Removes first the temporary files of imports that were killed.
     static void write(const Catalogue& catalogue, const QString& folder, const Progress& progress = Progress());
+
+    /// The file this process builds the database in, in the folder: ".mxskin99.skn.<pid>.tmp".
+    static QString temporaryFile(const QString& folder);
+    /// Removes the temporary files in the folder whose process no longer runs (and this process's own).
+    static void removeLeftovers(const QString& folder);
 
     /// The statements of an isql script, split on its terminator (SET TERM honoured), comments dropped.
     static QStringList splitScript(const QString& script);

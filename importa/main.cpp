@@ -1,22 +1,31 @@
 // zelquimo-importa: builds Zelquimo's database from the national medicine price list.
 //
-//   zelquimo-importa LISTA [--patologias ARQUIVO] [--saida PASTA]
+//   zelquimo-importa LISTA [--patologias ARQUIVO] [--saida PASTA | --sistema]
 
 #include "BoundedFile.h"
+#include "DatabaseWriter.h"
 #include "DataModule.h"
+#include "EmbeddedEngine.h"
 #include "Importer.h"
 #include "ImportError.h"
 #include "IniFile.h"
 #include "Paths.h"
 
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+const QString kProgram = QStringLiteral("zelquimo-importa");
 
 void printTo(FILE* stream, const QString& text)
 {
@@ -24,17 +33,97 @@ void printTo(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Ends the program with a usage error or a failure before the import, in the importer's own words.
+int fail(const QString& message, int status)
+{
+    printTo(stderr, QStringLiteral("%1: erro: %2\n").arg(kProgram, message));
+    return status;
+}
+
+// A SIGTERM (the session's end) or SIGINT (Ctrl+C) during an import removes the file the database was being
+// built in, then ends the process as the signal does. The signals are blocked here, before any other thread
+// exists, so every thread (the engine's too) inherits the block, and one thread of ours waits for them.
+void removeOnEndSignals(const QString& temporary)
+{
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    std::thread([endSignals, path = QFile::encodeName(temporary)] {
+        int received = 0;
+        if (sigwait(&endSignals, &received) != 0) {
+            return;
+        }
+        ::unlink(path.constData());
+        std::signal(received, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, received);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        std::raise(received);
+    }).detach();
+}
+
+// The data folder that the configuration file names; empty with a message when there is none to write.
+QString folderNamedBy(const QString& ini, QString& error)
+{
+    QString caminho;
+    try {
+        caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
+    } catch (const FileReadError& e) {
+        error = e.reason();
+        return QString();
+    }
+    if (caminho.isEmpty()) {
+        error = QStringLiteral("nenhuma pasta de dados: %1 não tem [Skins] Caminho; use --saida PASTA").arg(ini);
+        return QString();
+    }
+    // "host:/path" names a database on a server: the importer writes files on this machine only.
+    static const QRegularExpression server(QStringLiteral("^[^/\\\\]{2,}:"));
+    if (server.match(caminho).hasMatch()) {
+        error = QStringLiteral("a pasta de dados %1 fica num servidor; rode o programa no servidor com --saida e a "
+                               "pasta local")
+                    .arg(caminho);
+        return QString();
+    }
+    return localPath(caminho);
+}
+
+// Points the user's Zelquimo at the folder the import wrote, with the system's skin beside the database.
+void adoptUserFolder(const QString& ini, const QString& folder, const QString& systemIni)
+{
+    QString unused;
+    const QString systemFolder = folderNamedBy(systemIni, unused);
+    const QString skin = QStringLiteral("/mxskin49.skn");
+    if (!systemFolder.isEmpty() && !QFileInfo::exists(folder + skin) &&
+        QFile::copy(systemFolder + skin, folder + skin)) {
+        QFile::setPermissions(folder + skin,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    QFile file(ini);
+    if (!QDir().mkpath(QFileInfo(ini).path()) || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8()) < 0 || !file.flush()) {
+        printTo(stderr, QStringLiteral("%1: aviso: não foi possível gravar %2; aponte Caminho para %3\n")
+                            .arg(kProgram, ini, folder));
+        return;
+    }
+    printTo(stdout, QStringLiteral("Gravado %1: o Zelquimo deste usuário passa a usar a pasta %2\n").arg(ini, folder));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zelquimo-importa"));
+    QCoreApplication::setApplicationName(kProgram);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gera o banco de dados do Zelquimo (mxskin99.skn) a partir da lista de preços de "
-                       "medicamentos da CMED (.xlsx, .xls ou .csv)."));
+                       "medicamentos da CMED (.xlsx, .xls ou .csv). Sem --saida nem --sistema, grava na pasta "
+                       "que o Zelquimo.INI do usuário indica ou, sem ele, na pasta de dados do usuário, e cria "
+                       "esse Zelquimo.INI."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("ajuda"), QStringLiteral("help")},
                                         QStringLiteral("Mostra esta ajuda."));
     parser.addOption(helpOption);
@@ -42,56 +131,60 @@ int main(int argc, char* argv[])
                                          QStringLiteral("Arquivo de patologias (\"patologia;substância\" e "
                                                         "\"patologia;ver também;patologia\")."),
                                          QStringLiteral("ARQUIVO"));
-    const QCommandLineOption output(QStringLiteral("saida"),
-                                    QStringLiteral("Pasta de dados onde gravar mxskin99.skn (padrão: a pasta que "
-                                                   "o Zelquimo.INI ao lado deste programa indica)."),
+    const QCommandLineOption output(QStringLiteral("saida"), QStringLiteral("Pasta de dados onde gravar mxskin99.skn."),
                                     QStringLiteral("PASTA"));
+    const QCommandLineOption system(QStringLiteral("sistema"),
+                                    QStringLiteral("Troca os dados de todos os usuários: grava na pasta que o "
+                                                   "Zelquimo.INI ao lado deste programa indica (só root)."));
     parser.addOption(pathologies);
     parser.addOption(output);
+    parser.addOption(system);
     parser.addPositionalArgument(QStringLiteral("LISTA"), QStringLiteral("A lista de preços (.xlsx, .xls ou .csv)."));
     if (!parser.parse(app.arguments())) {
-        printTo(stderr, QStringLiteral("zelquimo-importa: %1\n").arg(parser.errorText()));
+        printTo(stderr, QStringLiteral("%1: %2\n").arg(kProgram, parser.errorText()));
         return 2;
     }
     if (parser.isSet(helpOption)) {
         printTo(stdout, parser.helpText());
         return 0;
     }
-    if (parser.positionalArguments().size() != 1) {
-        printTo(stderr, QStringLiteral("uso: zelquimo-importa LISTA [--patologias ARQUIVO] [--saida PASTA]\n"));
+    if (parser.positionalArguments().size() != 1 || (parser.isSet(output) && parser.isSet(system))) {
+        printTo(stderr,
+                QStringLiteral("uso: %1 LISTA [--patologias ARQUIVO] [--saida PASTA | --sistema]\n").arg(kProgram));
         return 2;
     }
 
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    const QString systemIni = localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile);
+    const QString userIni = userConfigFolder() + QLatin1Char('/') + TDM::kConfigFile;
     Importer::Options options;
     options.list = parser.positionalArguments().first();
     options.pathologies = parser.value(pathologies);
+    bool adopt = false;
+    QString error;
     if (parser.isSet(output)) {
         options.folder = parser.value(output);
+    } else if (parser.isSet(system)) {
+        if (::geteuid() != 0) {
+            return fail(QStringLiteral("--sistema troca os dados de todos os usuários: só root pode usá-lo"), 2);
+        }
+        options.folder = folderNamedBy(systemIni, error);
+    } else if (QFileInfo::exists(userIni)) {
+        options.folder = folderNamedBy(userIni, error);
     } else {
-        const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath(TDM::kConfigFile);
-        QString caminho;
-        try {
-            caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
-        } catch (const FileReadError& e) {
-            printTo(stderr, QStringLiteral("zelquimo-importa: erro: %1\n").arg(e.reason()));
-            return 2;
+        options.folder = userDataFolder();
+        adopt = true;
+        if (!QDir().mkpath(options.folder)) {
+            return fail(QStringLiteral("não foi possível criar a pasta %1").arg(options.folder), 1);
         }
-        if (caminho.isEmpty()) {
-            printTo(stderr, QStringLiteral("zelquimo-importa: erro: nenhuma pasta de dados: %1 não tem [Skins] "
-                                           "Caminho; use --saida PASTA\n")
-                                .arg(ini));
-            return 2;
-        }
-        // "host:/path" names a database on a server: the importer writes files on this machine only.
-        static const QRegularExpression server(QStringLiteral("^[^/\\\\]{2,}:"));
-        if (server.match(caminho).hasMatch()) {
-            printTo(stderr, QStringLiteral("zelquimo-importa: erro: a pasta de dados %1 fica num servidor; rode o "
-                                           "programa no servidor com --saida e a pasta local\n")
-                                .arg(caminho));
-            return 2;
-        }
-        options.folder = localPath(caminho);
     }
+    if (options.folder.isEmpty()) {
+        return fail(error, 2);
+    }
+
+    // The engine as the program prepares it: lock files in this user's own folder.
+    prepareEmbeddedEngine(executableFolder);
+    removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     Importer importer;
@@ -106,13 +199,15 @@ int main(int argc, char* argv[])
         printTo(stdout, QStringLiteral("Banco de dados gravado em %1\n")
                                 .arg(QDir(options.folder).absoluteFilePath(QStringLiteral("mxskin99.skn"))) +
                             summary.text());
+        if (adopt) {
+            adoptUserFolder(userIni, options.folder, systemIni);
+        }
         return 0;
     } catch (const ImportError& e) {
         if (terminal) {
             printTo(stderr, QStringLiteral("\n"));
         }
-        printTo(stderr,
-                QStringLiteral("zelquimo-importa: erro: %1\nO banco de dados não foi alterado.\n").arg(e.text()));
+        printTo(stderr, QStringLiteral("%1: erro: %2\nO banco de dados não foi alterado.\n").arg(kProgram, e.text()));
         return 1;
     }
 }

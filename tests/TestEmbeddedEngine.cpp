@@ -1,26 +1,12 @@
 #include "EmbeddedEngine.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
-
-namespace {
-
-const char* const kVariables[] = {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
-
-void setOrUnset(const char* name, const QString& value)
-{
-    if (value.isNull()) {
-        qunsetenv(name);
-    } else {
-        qputenv(name, QFile::encodeName(value));
-    }
-}
-
-} // namespace
 
 class TestEmbeddedEngine : public QObject
 {
@@ -34,34 +20,24 @@ private slots:
     void sharedOpeningOnlyForADatabaseNobodyMayWrite_data();
     void sharedOpeningOnlyForADatabaseNobodyMayWrite();
     void unreadableConfigurationOpensTheDefaultWay();
+    void theUsersOwnConfigurationDecides();
 
 private:
-    QMap<QByteArray, QByteArray> m_saved;
+    std::unique_ptr<ScopedEnvironment> m_environment;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestEmbeddedEngine::init()
 {
-    for (const char* name : kVariables) {
-        if (qEnvironmentVariableIsSet(name)) {
-            m_saved[name] = qgetenv(name);
-        }
-        qunsetenv(name);
-    }
+    m_environment = std::make_unique<ScopedEnvironment>(std::initializer_list<const char*>{
+        "FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"});
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestEmbeddedEngine::cleanup()
 {
-    for (const char* name : kVariables) {
-        if (m_saved.contains(name)) {
-            qputenv(name, m_saved[name]);
-        } else {
-            qunsetenv(name);
-        }
-    }
-    m_saved.clear();
+    m_environment.reset();
     m_dir.reset();
 }
 
@@ -84,6 +60,10 @@ void TestEmbeddedEngine::lockFolderIsTheUsers_data()
                                                                             << "/nonexistent/run"
                                                                             << "cache"
                                                                             << "cache/zelquimo";
+    QTest::newRow("another user's runtime folder (su, sudo -u): the cache folder") << "-"
+                                                                                   << "other"
+                                                                                   << "cache"
+                                                                                   << "cache/zelquimo";
     QTest::newRow("a lock folder already set stays") << "/srv/locks"
                                                      << "run"
                                                      << "cache"
@@ -101,9 +81,12 @@ void TestEmbeddedEngine::lockFolderIsTheUsers()
         return value == QLatin1String("-") ? QString() : scratch.absoluteFilePath(value);
     };
     QVERIFY(scratch.mkpath(QStringLiteral("run")));
-    setOrUnset("FIREBIRD_LOCK", place(presetLock));
-    setOrUnset("XDG_RUNTIME_DIR", place(runtimeDir));
-    setOrUnset("XDG_CACHE_HOME", place(cacheHome));
+    ScopedEnvironment::set("FIREBIRD_LOCK", place(presetLock));
+    const QString runtime =
+        runtimeDir == QLatin1String("other") ? anotherUsersFolder(m_dir->path()) : place(runtimeDir);
+    QVERIFY(!runtime.isEmpty() || runtimeDir == QLatin1String("-"));
+    ScopedEnvironment::set("XDG_RUNTIME_DIR", runtime);
+    ScopedEnvironment::set("XDG_CACHE_HOME", place(cacheHome));
 
     prepareEmbeddedEngine(m_dir->path());
 
@@ -173,7 +156,7 @@ void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite()
         }
         QVERIFY(QFile::setPermissions(database, permissions));
     }
-    setOrUnset("FIREBIRD", presetFirebird);
+    ScopedEnvironment::set("FIREBIRD", presetFirebird);
 
     prepareEmbeddedEngine(exe);
 
@@ -191,11 +174,43 @@ void TestEmbeddedEngine::unreadableConfigurationOpensTheDefaultWay()
     QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     QCOMPARE(::mkfifo(QFile::encodeName(exe + QStringLiteral("/Zelquimo.INI")).constData(), 0600), 0);
-    setOrUnset("FIREBIRD", QString());
+    ScopedEnvironment::set("FIREBIRD", QString());
 
     prepareEmbeddedEngine(exe);
 
     QCOMPARE(qEnvironmentVariable("FIREBIRD"), QString());
+}
+
+// The user's own Zelquimo.INI, not the one beside the program, names the database the decision is about.
+void TestEmbeddedEngine::theUsersOwnConfigurationDecides()
+{
+    QDir scratch(m_dir->path());
+    for (const char* folder : {"exe/firebird", "config/zelquimo", "sistema", "proprio"}) {
+        QVERIFY(scratch.mkpath(QLatin1String(folder)));
+    }
+    const QString exe = scratch.filePath(QStringLiteral("exe"));
+    QFile conf(exe + QStringLiteral("/firebird/firebird.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    const struct
+    {
+        const char* folder;
+        QFile::Permissions permissions;
+    } databases[] = {{"sistema", QFile::ReadOwner | QFile::WriteOwner}, {"proprio", QFile::ReadOwner}};
+    for (const auto& database : databases) {
+        QFile file(scratch.filePath(QLatin1String(database.folder) + QStringLiteral("/mxskin99.skn")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(database.permissions));
+    }
+    TestDatabase::writeConfig(exe, scratch.filePath(QStringLiteral("sistema")));
+    TestDatabase::writeConfig(scratch.filePath(QStringLiteral("config/zelquimo")),
+                              scratch.filePath(QStringLiteral("proprio")));
+    ScopedEnvironment::set("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")));
+    ScopedEnvironment::set("FIREBIRD", QString());
+
+    prepareEmbeddedEngine(exe);
+
+    QCOMPARE(qEnvironmentVariable("FIREBIRD"), exe + QStringLiteral("/firebird"));
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedEngine)

@@ -567,7 +567,7 @@ void TestImportaBanco::testProgram_data()
     QTest::addColumn<QString>("output");
 
     QTest::newRow("a good list") << false << false << 0 << "Produtos: 8\n";
-    QTest::newRow("the folder that Zelquimo.INI names") << false << true << 0 << "Produtos: 8\n";
+    QTest::newRow("the folder that the user's Zelquimo.INI names") << false << true << 0 << "Produtos: 8\n";
     QTest::newRow("a missing column") << true << false << 1
                                       << "linha 8: falta a coluna APRESENTAÇÃO no cabeçalho da lista\nO banco de "
                                          "dados não foi alterado.";
@@ -586,20 +586,20 @@ void TestImportaBanco::testProgram()
     }
     const QString list = write(f, "xlsx", "lista.xlsx");
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
-    QString exe = QStringLiteral(ZELQUIMO_IMPORTA_EXE);
     QStringList arguments{list, "--saida", m_data};
+    QProcess program;
     if (fromConfig) {
-        // A copy of the program with a Zelquimo.INI beside it that names the folder Windows style.
-        const QString bin = m_dir->filePath("bin");
-        QVERIFY(QDir().mkpath(bin));
-        QVERIFY(QFile::copy(exe, bin + "/zelquimo-importa"));
-        exe = bin + "/zelquimo-importa";
+        // The user's own Zelquimo.INI, naming the folder Windows style.
+        const QString config = m_dir->filePath("config");
+        QVERIFY(QDir().mkpath(config + "/zelquimo"));
         QString caminho = m_data;
-        TestDatabase::writeConfig(bin, caminho.replace('/', '\\'));
+        TestDatabase::writeConfig(config + "/zelquimo", caminho.replace('/', '\\'));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config);
+        program.setProcessEnvironment(environment);
         arguments = QStringList{list};
     }
-    QProcess program;
-    program.start(exe, arguments);
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), arguments);
     QVERIFY(program.waitForFinished(120000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString err = QString::fromUtf8(program.readAllStandardError());

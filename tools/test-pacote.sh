@@ -1,31 +1,76 @@
 #!/usr/bin/env bash
-# The Debian package as a pharmacy gets it: builds it with CPack, installs it with apt, starts the installed
-# program under Xvfb as two ordinary users at the same time (one from the menu entry, one by the command
-# `zelquimo`), reads what their windows show, then purges the package and checks that none of its files is
-# left. Run as root on a machine it may change: it installs and purges the package "zelquimo" and creates
-# and deletes two users. Screenshots and reports go to build/pacote.
+# The Debian package as a pharmacy gets it, on a fresh Debian 12: builds the package with CPack, makes a
+# minimal Debian 12 root with debootstrap (from the mirror this machine's apt sources name), installs the
+# package there with apt and nothing else, and as two ordinary users of that root starts the program under
+# an X server with a window manager, imports a generated price list into each user's own folder and opens
+# the program on it, ends the program by SIGTERM, then purges the package and checks that nothing of it is
+# left and that the base system's folders are still there. The X server, the window manager and xdotool
+# are installed into the root after the package, as tools of this test only.
+#
+# Run as root: it mounts /proc and /dev into the root (unmounted on exit). The screenshots and reports go to
+# build/pacote (the root too, while it runs, and after a failure), the base system's packages to
+# build/pacote-cache.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 if [ "$(id -u)" -ne 0 ]; then
     echo "${0##*/}: run as root" >&2
     exit 1
 fi
-PACKAGES+=(dpkg-dev xdotool x11-utils imagemagick desktop-file-utils)
+started=$SECONDS
+PACKAGES+=(dpkg-dev debootstrap imagemagick desktop-file-utils)
 install_packages
 build -DBUILD_TESTING=ON
 
 out=$BUILD/pacote
+root=$out/raiz
+cache=$BUILD/pacote-cache # the base system's packages, kept between runs
 users=(zqpacote1 zqpacote2)
-probe=/tmp/zelquimo-probe
 caption='Dosavia Zelquimo - Ver. 1.00 Atualizada em 13/02/2006'
-bound=180 # seconds any one wait may take at most
+bound=120 # seconds any one wait may take at most
+failures=()
 
 fail() {
     echo "FALHOU: $*" >&2
     exit 1
 }
 
-# Waits until the command succeeds, for at most $bound seconds.
-wait_for() {
+# A check whose failure is reported at the end; the rest of the run goes on.
+expect() { # what, command...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else
+        echo "FALHOU: $what" >&2
+        failures+=("$what")
+    fi
+}
+
+in_root() { chroot "$root" "$@"; }
+
+# Processes whose root is the test's root.
+root_processes() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && echo "${p#/proc/}"
+    done
+    return 0
+}
+
+unmount_root() {
+    local pids m
+    pids=$(root_processes)
+    if [ -n "$pids" ]; then kill -KILL $pids 2>/dev/null || true; fi
+    for m in dev/pts dev proc var/cache/apt/archives; do
+        if mountpoint -q "$root/$m"; then umount -l "$root/$m"; fi
+    done
+}
+
+remove_root() {
+    unmount_root
+    if findmnt -rn -o TARGET | grep -q "^$root/"; then fail "something is still mounted under $root"; fi
+    rm -rf --one-file-system "$root"
+}
+trap unmount_root EXIT
+
+wait_for() { # waits until the command succeeds, for at most $bound seconds
     local deadline=$((SECONDS + bound))
     until "$@"; do
         ((SECONDS < deadline)) || return 1
@@ -33,182 +78,338 @@ wait_for() {
     done
 }
 
-cleanup() {
-    local pid u
-    for u in "${users[@]}"; do
-        if [ -f "/home/$u/relatorio/pid" ]; then kill -KILL "$(cat "/home/$u/relatorio/pid")" 2>/dev/null || true; fi
-    done
-    for pid in "${sessions[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if dpkg-query -W -f='${Status}' zelquimo 2>/dev/null | grep -q installed; then
-        apt-get purge -y -q -o DPkg::Lock::Timeout=600 zelquimo >/dev/null || true
-    fi
-    for u in "${users[@]}"; do
-        if id "$u" >/dev/null 2>&1; then
-            rm -rf "/run/user/$(id -u "$u")"
-            userdel -r "$u" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$probe"
-}
-sessions=()
-trap cleanup EXIT
-cleanup
-
 # 1. The package.
+remove_root
 rm -rf "$out"
-mkdir -p "$out/deb" "$out/lock"
+mkdir -p "$out/deb" "$out/lock" "$cache/apt"
 # Root's own engine here keeps its locks apart: in the system's folder one process may hold the engine alone.
 export FIREBIRD_LOCK=$out/lock
 (cd "$BUILD" && cpack -G DEB -B "$out/deb" >"$out/cpack.log") || { cat "$out/cpack.log"; fail "cpack"; }
 deb=$(ls "$out"/deb/zelquimo_*.deb)
-dpkg-deb -I "$deb" | tee "$out/control.txt"
-dpkg-deb -c "$deb" | tee "$out/contents.txt"
+dpkg-deb -I "$deb" >"$out/control.txt"
+dpkg-deb -c "$deb" >"$out/contents.txt"
 grep -q '^ Depends:.*libqt6widgets6' "$out/control.txt" || fail "Depends lacks Qt 6 Widgets"
 for dep in libfbclient2 firebird3.0-server-core fonts-wine fonts-liberation2 qt6-translations-l10n; do
     grep -q "^ Depends:.*\b$dep\b" "$out/control.txt" || fail "Depends lacks $dep"
 done
+# Only the program's own folders: /opt and /etc/opt belong to the base system.
+expect "the package does not list /opt or /etc/opt" \
+    bash -c "! awk '{ print \$6 }' '$out/contents.txt' | grep -qx -e './opt/' -e './etc/opt/'"
+engine_files=$(awk '{ print $6 }' "$out/contents.txt" | grep '^\./opt/zelquimo/firebird/.*[^/]$' | sort | xargs)
+expect "the engine settings are the project's own, firebird.conf and the character sets module ($engine_files)" \
+    test "$engine_files" = "./opt/zelquimo/firebird/firebird.conf ./opt/zelquimo/firebird/intl/libfbintl.so"
 
-# 2. Installed with apt.
-(cd "$out/deb" && apt install -y -o DPkg::Lock::Timeout=600 ./"$(basename "$deb")") || fail "apt install"
-[ "$(readlink -f /usr/bin/zelquimo)" = /opt/zelquimo/Zelquimo ] || fail "/usr/bin/zelquimo does not lead to /opt/zelquimo/Zelquimo"
-for ini in Zelquimo.INI ZelquimoLogin.INI; do
-    [ -r "/opt/zelquimo/$ini" ] || fail "/opt/zelquimo/$ini missing"
-done
-db=/opt/zelquimo/dados/mxskin99.skn
+# 2. A fresh Debian 12 root, from the mirror this machine already uses.
+sources=$out/fontes.txt # "URI suite" of every Debian 12 source of this machine
+{
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+\(bookworm[^[:space:]]*\).*/\2 \3/p' /etc/apt/sources.list
+    fi
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk 'BEGIN { RS = ""; FS = "\n" }
+             {
+                 deb = 0; uris = ""; suites = ""
+                 for (i = 1; i <= NF; i++) {
+                     if ($i ~ /^Types:/ && (" " substr($i, 7) " ") ~ /[ \t]deb[ \t]/) deb = 1
+                     if ($i ~ /^URIs:/) uris = substr($i, 6)
+                     if ($i ~ /^Suites:/) suites = substr($i, 8)
+                 }
+                 if (!deb || $0 ~ /(^|\n)Enabled:[ \t]*no/) next
+                 n = split(uris, u, " "); m = split(suites, s, " ")
+                 for (a = 1; a <= n; a++) for (b = 1; b <= m; b++) if (s[b] ~ /^bookworm/) print u[a], s[b]
+             }' "$f"
+    done
+    for f in /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+\(bookworm[^[:space:]]*\).*/\2 \3/p' "$f"
+    done
+} | sort -u >"$sources"
+mirror=$(awk '$2 == "bookworm" { print $1; exit }' "$sources")
+[ -n "$mirror" ] || fail "no Debian 12 (bookworm) source in this machine's apt sources"
+
+t0=$SECONDS
+base=$cache/bookworm-minbase.tgz
+if [ ! -f "$base" ]; then
+    debootstrap --variant=minbase --make-tarball="$base.new" bookworm "$out/raiz-tarball" "$mirror" >"$out/debootstrap.log" 2>&1 ||
+        { tail -n 20 "$out/debootstrap.log"; fail "debootstrap --make-tarball"; }
+    rm -rf "$out/raiz-tarball"
+    mv "$base.new" "$base"
+fi
+debootstrap --variant=minbase --unpack-tarball="$base" bookworm "$root" "$mirror" >>"$out/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$out/debootstrap.log"; fail "debootstrap"; }
+echo "fresh root: $((SECONDS - t0)) s"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind "$cache/apt" "$root/var/cache/apt/archives"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+awk '{ print "deb " $1 " " $2 " main" }' "$sources" >"$root/etc/apt/sources.list"
+# No service of any package starts inside the root.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+# The folders of the base system, to find again after the purge.
+in_root find / -xdev -type d -not -path '/proc/*' -not -path '/dev/*' -not -path '/tmp/*' \
+    -not -path '/var/cache/*' -not -path '/var/lib/apt/*' -not -path '/var/log/*' | sort >"$out/pastas-antes.txt"
+grep -qx /opt "$out/pastas-antes.txt" && grep -qx /etc/opt "$out/pastas-antes.txt" ||
+    fail "the fresh root has no /opt or /etc/opt"
+
+apt_root() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o APT::Sandbox::User=root "$@"; }
+apt_root update >"$out/apt-update.log" 2>&1 || { tail "$out/apt-update.log"; fail "apt-get update in the root"; }
+
+# 3. The package, installed with apt and nothing else.
+cp "$deb" "$root/tmp/"
+t0=$SECONDS
+apt_root install -y --no-install-recommends "/tmp/$(basename "$deb")" >"$out/apt-install.log" 2>&1 ||
+    { tail -n 30 "$out/apt-install.log"; fail "apt-get install ./$(basename "$deb") in the root"; }
+echo "package and its dependencies installed: $((SECONDS - t0)) s"
+in_root dpkg-query -W -f='${Package}\n' >"$out/pacotes.txt"
+expect "the Firebird server is not installed (the package does not need it)" \
+    bash -c "! grep -qx firebird3.0-server '$out/pacotes.txt' && [ ! -e '$root/etc/firebird/3.0/databases.conf' ]"
+[ "$(in_root readlink -f /usr/bin/zelquimo)" = /opt/zelquimo/Zelquimo ] || fail "/usr/bin/zelquimo does not lead to /opt/zelquimo/Zelquimo"
+db=$root/opt/zelquimo/dados/mxskin99.skn
 [ "$(stat -c '%a %U' "$db")" = "444 root" ] || fail "$db: $(stat -c '%a %U' "$db"), not 444 root"
-fbstat -h "$db" | grep -q 'Attributes.*read only' || fail "$db is not in read-only mode"
-desktop-file-validate /usr/share/applications/zelquimo.desktop || fail "desktop entry"
-grep -q '^Categories=Office;MedicalSoftware;$' /usr/share/applications/zelquimo.desktop || fail "categories"
+desktop-file-validate "$root/usr/share/applications/zelquimo.desktop" || fail "desktop entry"
+grep -q '^Categories=Office;MedicalSoftware;$' "$root/usr/share/applications/zelquimo.desktop" || fail "categories"
 for size in 16 22 24 32 48 64 128 256; do
-    [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/zelquimo.png" ] || fail "icon ${size}x${size} missing"
+    [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/zelquimo.png" ] || fail "icon ${size}x${size} missing"
 done
-[ -f /usr/share/icons/hicolor/scalable/apps/zelquimo.svg ] || fail "scalable icon missing"
 
 # What the products window must list: every product of the sample that has its laboratory, the first by
-# name first. Read before any user opens the file (root's own engine would want it alone).
-products=$(printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM produto JOIN laboratorio ON lab_codigo = pro_codigo_lab;\n' |
-    isql-fb -q -ch UTF8 "$db" -user SYSDBA | tr -d ' \n')
-first=$(printf 'SET HEADING OFF;\nSELECT FIRST 1 pro_nome FROM produto ORDER BY pro_nome;\n' |
-    isql-fb -q -ch UTF8 "$db" -user SYSDBA | sed -e 's/[[:space:]]*$//' -e '/^$/d' | head -n 1)
-((products > 0)) || fail "the installed sample has no products"
-echo "sample: $products products, the first by name $first"
+# name first (read here with this machine's own tools, before anyone opens the file).
+count_products() { # database file -> "count|first name"
+    local n first
+    n=$(printf 'SET HEADING OFF;\nSELECT COUNT(*) FROM produto JOIN laboratorio ON lab_codigo = pro_codigo_lab;\n' |
+        isql-fb -q -ch UTF8 "$1" -user SYSDBA | tr -d ' \n')
+    first=$(printf 'SET HEADING OFF;\nSELECT FIRST 1 pro_nome FROM produto ORDER BY pro_nome;\n' |
+        isql-fb -q -ch UTF8 "$1" -user SYSDBA | sed -e 's/[[:space:]]*$//' -e '/^$/d' | head -n 1)
+    echo "$n|$first"
+}
+sample=$(count_products "$db")
+echo "sample: ${sample%%|*} products, the first by name ${sample#*|}"
 
-# 3. Two ordinary users at the same time, each in an X session of their own.
-mkdir -p "$probe/generic"
-cp "$BUILD/tests/probe/generic/libzelquimoprobe.so" "$probe/generic/"
-chmod -R a+rX "$probe"
-cat >"$probe/session.sh" <<'EOF'
-# In an X session of the user: starts the program as told, waits until the probe sees the products window
-# with rows, records the main window as X shows it and a screenshot, then keeps the program running until
-# the file "stop" appears.
+# 4. Test tools, installed after the package so that they cannot stand in for a missing dependency.
+apt_root install -y --no-install-recommends xvfb openbox xdotool x11-utils >"$out/apt-tools.log" 2>&1 ||
+    { tail "$out/apt-tools.log"; fail "installing the test tools in the root"; }
+mkdir -p "$root/tmp/sonda/generic"
+cp "$BUILD/tests/probe/generic/libzelquimoprobe.so" "$root/tmp/sonda/generic/"
+cat >"$root/tmp/sonda/sessao.sh" <<'EOF'
+# Starts the program as told and waits until it shows what was asked ("janela": the products window with
+# rows; "erro": the start-up error box), writes "ready", then keeps it running until "stop" appears, ends
+# it by SIGTERM and writes its exit status to "ended" ("killed" when it was still running after 20 s).
 set -u
-start=$1 dir=$2 bound=$3 caption=$4
-cd "$dir"
-export QT_PLUGIN_PATH=$(dirname "$0") QT_QPA_GENERIC_PLUGINS=zelquimoprobe:$dir/report
+start=$1 dir=$2 bound=$3 caption=$4 wait=$5
+mkdir -p "$dir" && cd "$dir" || exit 1
+export QT_PLUGIN_PATH=/tmp/sonda QT_QPA_GENERIC_PLUGINS=zelquimoprobe:$dir/report
 sh -c "exec $start" >"$dir/stdout" 2>"$dir/stderr" &
 pid=$!
 echo "$pid" >"$dir/pid"
 deadline=$((SECONDS + bound))
-until grep -q '^grid .* rows [1-9]' "$dir/report" 2>/dev/null; do
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended" >"$dir/error"; exit 1; }
-    ((SECONDS < deadline)) || { echo "no products window with rows" >"$dir/error"; exit 1; }
+while :; do
+    if [ "$wait" = janela ]; then
+        grep -q '^grid .* rows [1-9]' "$dir/report" 2>/dev/null && break
+    else
+        xdotool search --name '^Erro!$' >"$dir/window" 2>/dev/null && break
+    fi
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo "the program ended, exit $?" >"$dir/error"; exit 1; }
+    ((SECONDS < deadline)) || { echo "nothing shown within $bound s" >"$dir/error"; exit 1; }
     sleep 0.5
 done
-window=$(xdotool search --name "^${caption//./\\.}\$" | head -n 1)
-echo "$window" >"$dir/window"
-if [ -n "$window" ]; then
-    xprop -id "$window" WM_CLASS WM_NAME >"$dir/xprop"
-    xprop -id "$window" _NET_WM_ICON | head -n 1 >>"$dir/xprop"
+if [ "$wait" = janela ]; then
+    xdotool search --name "^${caption//./\\.}\$" | head -n 1 >"$dir/window"
 fi
-import -window root "$dir/screen.png"
+[ -s "$dir/window" ] && xprop -id "$(head -n 1 "$dir/window")" WM_NAME >"$dir/xprop"
 touch "$dir/ready"
-until [ -e "$dir/stop" ] || ((SECONDS >= deadline + bound)); do
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended" >"$dir/error"; exit 1; }
-    sleep 0.5
-done
-# Ended as a session's end does (SIGTERM); if it has not ended after 30 s, it is killed.
-kill "$pid"
-deadline=$((SECONDS + 30))
+until [ -e "$dir/stop" ] || ((SECONDS >= deadline + bound)); do sleep 0.5; done
+kill -TERM "$pid"
+deadline=$((SECONDS + 20))
 while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.5; done
 if kill -0 "$pid" 2>/dev/null; then
     kill -KILL "$pid"
-    echo "SIGTERM did not end the program; killed" >"$dir/ended"
+    wait "$pid"
+    echo killed >"$dir/ended"
 else
-    echo "ended by SIGTERM" >"$dir/ended"
+    wait "$pid"
+    echo "$?" >"$dir/ended"
 fi
-wait "$pid" 2>/dev/null
-exit 0
 EOF
+chmod -R a+rX "$root/tmp/sonda"
 
-menu_exec=$(sed -n 's/^Exec=//p' /usr/share/applications/zelquimo.desktop)
-start_session() { # user, how to start, 1 to have a runtime folder (as a desktop login gives)
-    local user=$1 start=$2 runtime=$3 home dir env=()
-    useradd -m -s /bin/bash "$user"
-    home=$(getent passwd "$user" | cut -d: -f6)
-    dir=$home/relatorio
-    runuser -u "$user" -- mkdir -p "$dir"
-    if [ "$runtime" = 1 ]; then
-        install -d -m 0700 -o "$user" -g "$user" "/run/user/$(id -u "$user")"
-        env+=("XDG_RUNTIME_DIR=/run/user/$(id -u "$user")")
-    fi
-    runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
-        LANG=C.UTF-8 "${env[@]}" xvfb-run -a -s '-screen 0 1280x800x24' \
-        bash "$probe/session.sh" "$start" "$dir" "$bound" "$caption" &
-    sessions+=($!)
+# One X server with a window manager per display, its screen kept in a file that this machine converts.
+start_display() { # number
+    mkdir -p "$root/tmp/tela$1"
+    in_root Xvfb ":$1" -screen 0 1280x800x24 -nolisten tcp -fbdir "/tmp/tela$1" >"$out/xvfb$1.log" 2>&1 &
+    wait_for test -S "$root/tmp/.X11-unix/X$1" || fail "Xvfb :$1 did not start"
+    in_root env DISPLAY=":$1" HOME=/root openbox >"$out/openbox$1.log" 2>&1 &
+    wait_for in_root env DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 ||
+        fail "openbox did not start on :$1"
+}
+screenshot() { # display, name; the PNG must show more than a few colours
+    convert "xwd:$root/tmp/tela$1/Xvfb_screen0" "$out/$2.png" || return 1
+    local colours
+    colours=$(identify -format '%k' "$out/$2.png")
+    echo "$2.png: $colours colours"
+    ((colours > 50))
 }
 
-session_ready() { [ -e "$1/ready" ] || [ -e "$1/error" ]; }
+uid_of() { in_root id -u "$1"; }
+home_of() { echo "/home/$1"; }
 
-check_session() { # user, expected lock folder
-    local user=$1 lock=$2 dir
-    dir=$(getent passwd "$user" | cut -d: -f6)/relatorio
-    [ ! -e "$dir/error" ] || { cat "$dir/error" "$dir/stderr" >&2; fail "$user: $(cat "$dir/error")"; }
-    echo "--- $user"
-    cat "$dir/report" "$dir/xprop"
-    cp "$dir/screen.png" "$out/tela-$user.png"
-    grep -qx "dir /opt/zelquimo" "$dir/report" || fail "$user: the program did not find its folder through the link"
-    grep -qx "FIREBIRD /opt/zelquimo/firebird" "$dir/report" || fail "$user: the shared engine settings were not used"
-    grep -qx "FIREBIRD_LOCK $lock" "$dir/report" || fail "$user: lock folder is not $lock"
-    [ -e "$lock/fb_init" ] || fail "$user: the engine kept no lock files in $lock"
-    grep -qx "main $caption" "$dir/report" || fail "$user: main window caption"
-    [ -s "$dir/window" ] || fail "$user: X shows no window captioned $caption"
-    grep -q '^_NET_WM_ICON(CARDINAL)' "$dir/xprop" || fail "$user: the main window has no icon"
-    [ "$(compare -metric AE "$dir/report.icon16.png" /usr/share/icons/hicolor/16x16/apps/zelquimo.png null: 2>&1)" = 0 ] ||
-        fail "$user: the main window's icon is not the program's"
-    grep -q '^child Produtos' "$dir/report" || fail "$user: no products window"
-    grep -qx "grid .* rows $products" "$dir/report" || fail "$user: the products window does not list the $products products"
-    grep -A1 -x "grid .* rows $products" "$dir/report" | grep -m1 '^row ' | grep -qF "row $first|" ||
-        fail "$user: the first product is not $first"
-    kill -0 "$(cat "$dir/pid")" 2>/dev/null || fail "$user: the program is not running"
+# A session of USER on DISPLAY: "how" is "desktop" (a runtime folder of the user's own, as a desktop login
+# gives) or "su" (the runtime folder still root's, as after su or sudo -u). Extra "VAR=value" go to env.
+session() { # name, user, display, how, start, wait-for, extra env...
+    local name=$1 user=$2 display=$3 how=$4 start=$5 waitfor=$6 env=()
+    shift 6
+    local dir
+    dir=$(home_of "$user")/relatorio/$name
+    case $how in
+    desktop) env+=("XDG_RUNTIME_DIR=/run/user/$(uid_of "$user")") ;;
+    su) env+=("XDG_RUNTIME_DIR=/run/user/0") ;;
+    esac
+    in_root runuser -u "$user" -- env -i HOME="$(home_of "$user")" USER="$user" LOGNAME="$user" \
+        PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY=":$display" "${env[@]}" "$@" \
+        bash /tmp/sonda/sessao.sh "$start" "$dir" "$bound" "$caption" "$waitfor" >/dev/null 2>&1 &
+    echo "$root$dir"
+}
+ready() { [ -e "$1/ready" ] || [ -e "$1/error" ]; }
+# Ends a session by SIGTERM and gives the program's exit status ("killed": it did not end).
+end_session() {
+    touch "$1/stop"
+    if wait_for ended "$1" && [ -e "$1/ended" ]; then cat "$1/ended"; else echo "no end: $(cat "$1/error" 2>/dev/null)"; fi
+}
+ended() { [ -e "$1/ended" ] || [ -e "$1/error" ]; }
+
+check_window() { # report folder, expected "count|first", expected lock folder (in the root)
+    local dir=$1 rows=${2%%|*} first=${2#*|} lock=$3
+    [ ! -e "$dir/error" ] || { cat "$dir/error" "$dir/stderr" >&2; return 1; }
+    grep -qx "main $caption" "$dir/report" || { echo "main window caption" >&2; return 1; }
+    grep -q "^WM_NAME.*\"$caption\"" "$dir/xprop" || { echo "X shows no window captioned $caption" >&2; return 1; }
+    grep -q '^child Produtos' "$dir/report" || { echo "no products window" >&2; return 1; }
+    grep -qx "grid .* rows $rows" "$dir/report" || { echo "the products window does not list $rows products" >&2; return 1; }
+    grep -A1 -x "grid .* rows $rows" "$dir/report" | grep -m1 '^row ' | grep -qF "row $first|" ||
+        { echo "the first product is not $first" >&2; return 1; }
+    grep -qx "FIREBIRD_LOCK $lock" "$dir/report" || { echo "lock folder is not $lock" >&2; return 1; }
+    [ -e "$root$lock/fb_init" ] || { echo "the engine kept no lock files in $lock" >&2; return 1; }
+    ! grep -q 'XDG_RUNTIME_DIR' "$dir/stderr" || { echo "Qt complained about the runtime folder" >&2; return 1; }
 }
 
-start_session "${users[0]}" "$menu_exec" 1
-dir1=/home/${users[0]}/relatorio
-wait_for session_ready "$dir1" || fail "${users[0]}: nothing within $bound s"
-check_session "${users[0]}" "/run/user/$(id -u "${users[0]}")/zelquimo"
+for u in "${users[@]}"; do in_root useradd -m -s /bin/bash "$u"; done
+u1=${users[0]} u2=${users[1]}
+install -d -m 0700 -o "$(uid_of "$u1")" -g "$(uid_of "$u1")" "$root/run/user/$(uid_of "$u1")"
+install -d -m 0700 "$root/run/user/0"
+# The engine's shared lock folder as the Firebird server's package leaves it: closed to ordinary users.
+install -d -m 0770 "$root/tmp/firebird"
+start_display 11
+start_display 12
 
-start_session "${users[1]}" zelquimo 0
-dir2=/home/${users[1]}/relatorio
-wait_for session_ready "$dir2" || fail "${users[1]}: nothing within $bound s"
-check_session "${users[1]}" "/home/${users[1]}/.cache/zelquimo"
-# The first user's program still runs beside the second's.
-check_session "${users[0]}" "/run/user/$(id -u "${users[0]}")/zelquimo"
+# 5. Both users on the installed sample at the same time: the first from the menu entry in a desktop
+# session, the second by the command after su; then the first again, on the second display.
+menu_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zelquimo.desktop")
+a=$(session amostra "$u1" 11 desktop "$menu_exec" janela)
+wait_for ready "$a" || true
+b=$(session amostra "$u2" 12 su zelquimo janela)
+wait_for ready "$b" || true
+expect "$u1 sees the sample (menu entry, desktop session)" check_window "$a" "$sample" "/run/user/$(uid_of "$u1")/zelquimo"
+expect "$u2 sees the sample (command after su: lock folder in the user's cache folder)" \
+    check_window "$b" "$sample" "/home/$u2/.cache/zelquimo"
+expect "screenshot of $u1's sample" screenshot 11 "tela-$u1-amostra"
+expect "screenshot of $u2's sample" screenshot 12 "tela-$u2-amostra"
+c=$(session segunda-tela "$u1" 12 desktop zelquimo janela)
+wait_for ready "$c" || true
+expect "$u1 on a second display gets a copy of its own" check_window "$c" "$sample" "/run/user/$(uid_of "$u1")/zelquimo"
+for s in "$a" "$b" "$c"; do
+    expect "SIGTERM ends the program with exit 0 ($s)" test "$(end_session "$s")" = 0
+done
 
-touch "$dir1/stop" "$dir2/stop"
-for pid in "${sessions[@]}"; do wait "$pid" || fail "a session did not end cleanly"; done
-sessions=()
-for u in "${users[@]}"; do echo "$u: $(cat "/home/$u/relatorio/ended")"; done
+# 6. Each user imports a generated list into a folder of their own, without root, and opens it.
+lista=$root/tmp/lista.csv
+{
+    echo 'SUBSTÂNCIA;CNPJ;LABORATÓRIO;EAN 1;PRODUTO;APRESENTAÇÃO;CLASSE TERAPÊUTICA;TIPO DE PRODUTO (STATUS DO PRODUTO)'
+    for ((i = 0; i < 600; i++)); do
+        p=$((i / 3)) l=$((i / 3 % 23))
+        printf 'SUBSTANCIA %02d;%014d;LABORATORIO %02d LTDA;789%010d;PRODUTO %03d;%d MG COM CT BL AL X %d;N2B - ANALGÉSICOS NÃO NARCÓTICOS;%s\n' \
+            $((p % 37)) $((11222333000100 + l)) "$l" "$i" "$p" $((i % 3 * 250 + 250)) $((i % 3 * 10 + 10)) \
+            "$( ((p % 5 == 0)) && echo Referência || echo Genérico)"
+    done
+} >"$lista"
+chmod 644 "$lista"
+imported="200|PRODUTO 000"
+for u in "${users[@]}"; do
+    dir=$root$(home_of "$u")/relatorio/importa
+    mkdir -p "$dir"
+    rc=0
+    in_root runuser -u "$u" -- env -i HOME="$(home_of "$u")" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        zelquimo-importa /tmp/lista.csv >"$dir.out" 2>"$dir.err" || rc=$?
+    expect "$u imports the list (exit $rc)" test "$rc" = 0
+    expect "$u's import says it wrote 200 products" grep -qx 'Produtos: 200' "$dir.out"
+    expect "$u's database is in the user's data folder, 444" \
+        test "$(stat -c %a "$root/home/$u/.local/share/zelquimo/mxskin99.skn" 2>/dev/null)" = 444
+    expect "$u's Zelquimo.INI points at it" \
+        grep -q "^Caminho=/home/$u/.local/share/zelquimo" "$root/home/$u/.config/zelquimo/Zelquimo.INI"
+    expect "$u's import names itself in its messages" bash -c "! grep -q '^Zelquimo:' '$dir.err' '$dir.out'"
+    cat "$dir.out" "$dir.err"
+done
+a=$(session importado "$u1" 11 desktop zelquimo janela)
+b=$(session importado "$u2" 12 su zelquimo janela)
+wait_for ready "$a" || true
+wait_for ready "$b" || true
+expect "$u1 sees the imported list" check_window "$a" "$imported" "/run/user/$(uid_of "$u1")/zelquimo"
+expect "$u2 sees the imported list" check_window "$b" "$imported" "/home/$u2/.cache/zelquimo"
+expect "screenshot of $u1's imported list" screenshot 11 "tela-$u1-importado"
+for s in "$a" "$b"; do
+    expect "SIGTERM ends the program with exit 0 ($s)" test "$(end_session "$s")" = 0
+done
 
-# 4. Purged, nothing of it left.
-apt-get purge -y -q -o DPkg::Lock::Timeout=600 zelquimo || fail "apt purge"
+# 7. Root replaces the system-wide data; it stays writable by nobody, in read-only mode, and two users
+# (their own settings set aside) open it at the same time.
+rc=0
+in_root env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME=/root zelquimo-importa --sistema /tmp/lista.csv \
+    >"$out/sistema.out" 2>&1 || rc=$?
+expect "root's import --sistema (exit $rc)" test "$rc" = 0
+expect "the system-wide database stays 444" test "$(stat -c '%a %U' "$db")" = "444 root"
+expect "the system-wide database stays in read-only mode" bash -c "fbstat -h '$db' | grep -q 'Attributes.*read only'"
+for u in "${users[@]}"; do mv "$root/home/$u/.config/zelquimo" "$root/home/$u/.config/zelquimo.proprio"; done
+a=$(session sistema "$u1" 11 desktop zelquimo janela)
+wait_for ready "$a" || true
+b=$(session sistema "$u2" 12 su zelquimo janela)
+wait_for ready "$b" || true
+expect "$u1 sees the new system-wide data" check_window "$a" "$imported" "/run/user/$(uid_of "$u1")/zelquimo"
+expect "$u2 sees the new system-wide data beside $u1" check_window "$b" "$imported" "/home/$u2/.cache/zelquimo"
+for s in "$a" "$b"; do end_session "$s" >/dev/null; done
+
+# 8. A SIGTERM while the start-up error box is up (a data folder that does not exist) ends the program.
+mkdir -p "$root/tmp/sem-dados/zelquimo"
+printf '[Skins]\r\nCaminho=/tmp/nao-existe\r\n' >"$root/tmp/sem-dados/zelquimo/Zelquimo.INI"
+chmod -R a+rX "$root/tmp/sem-dados"
+e=$(session erro "$u1" 11 desktop zelquimo erro XDG_CONFIG_HOME=/tmp/sem-dados)
+wait_for ready "$e" || true
+expect "the start-up error box shows" test -s "$e/window"
+expect "screenshot of the start-up error box" screenshot 11 "tela-$u1-erro"
+ended=$(end_session "$e")
+expect "SIGTERM while the start-up error box is up ends the program with exit 0 (got: $ended)" test "$ended" = 0
+
+# 9. Purged: nothing of the package left, the base system's folders all there.
+# shellcheck disable=SC2046 # one pid a word
+kill $(root_processes) 2>/dev/null || true
+apt_root purge -y zelquimo >"$out/apt-purge.log" 2>&1 || { tail "$out/apt-purge.log"; fail "apt-get purge"; }
 left=()
 while read -r path; do
-    path=/${path#./}
+    path=${path#.}
     [[ $path == */ ]] && continue
-    if [ -e "$path" ] || [ -L "$path" ]; then left+=("$path"); fi
+    if [ -e "$root$path" ] || [ -L "$root$path" ]; then left+=("$path"); fi
 done < <(awk '{ print $6 }' "$out/contents.txt")
 for folder in /opt/zelquimo /etc/opt/zelquimo /usr/share/doc/zelquimo; do
-    [ ! -e "$folder" ] || left+=("$folder")
+    [ ! -e "$root$folder" ] || left+=("$folder")
 done
-[ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"
-echo "OK: package built, installed, used by two users at once and purged without leftovers ($out)"
+expect "nothing of the package is left after the purge (${left[*]:-})" test ${#left[@]} -eq 0
+gone=()
+while read -r folder; do [ -d "$root$folder" ] || gone+=("$folder"); done <"$out/pastas-antes.txt"
+expect "every folder of the base system is still there after the purge (${gone[*]:-})" test ${#gone[@]} -eq 0
+
+# The root (800 MB) goes once everything passed; the screenshots and reports stay.
+if [ ${#failures[@]} -eq 0 ]; then remove_root; else unmount_root; fi
+echo "fresh-root package test: $((SECONDS - started)) s in all; screenshots and reports in $out"
+if [ ${#failures[@]} -gt 0 ]; then
+    printf 'FALHOU: %s\n' "${failures[@]}" >&2
+    exit 1
+fi
+echo "OK: built, installed in a fresh Debian 12 root, used by two users, imported into, purged without leftovers"

@@ -5,8 +5,8 @@
 /// Settles where the embedded Firebird engine keeps its lock files and how it opens the database, before
 /// the client library is first used. Variables already set in the environment are left as they are.
 ///
-/// - FIREBIRD_LOCK: a folder of this user's own ($XDG_RUNTIME_DIR/zelquimo, else the user's cache folder),
-///   so that any user can run the program; the system's lock folder is writable by the server's group only.
+/// - FIREBIRD_LOCK: this user's own folder (userRuntimeFolder()), so that any user can run the program and
+///   the importer; the system's lock folder is writable by the server's group only.
 /// - FIREBIRD: the engine configuration in the folder "firebird" beside the executable (an installed
 ///   program has one), which lets several processes open one database file together. It is used only when
 ///   the configured database file allows nobody to write it: the engine then opens that file only if the

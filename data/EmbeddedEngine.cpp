@@ -11,29 +11,12 @@
 
 namespace {
 
-QString userLockFolder()
-{
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!QDir::isAbsolutePath(base) || !QFileInfo(base).isDir()) {
-        base = qEnvironmentVariable("XDG_CACHE_HOME");
-        if (!QDir::isAbsolutePath(base)) {
-            base = QDir::homePath() + QStringLiteral("/.cache");
-        }
-    }
-    const QString folder = base + QStringLiteral("/zelquimo");
-    if (!QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        return QString();
-    }
-    return folder;
-}
-
 // The database file as the data module forms its name from the configuration; empty when the configuration
 // cannot be read (the data module then says why, and the engine opens nothing in shared mode).
 QString configuredDatabase(const QString& executableFolder)
 {
     try {
-        const IniFile config(localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile));
+        const IniFile config(settingsFile(TDM::installationFolder(executableFolder), TDM::kConfigFile));
         return localPath(TDM::databaseName(config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"))));
     } catch (const FileReadError&) {
         return QString();
@@ -51,7 +34,7 @@ bool nobodyMayWrite(const QString& path)
 void prepareEmbeddedEngine(const QString& executableFolder)
 {
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QString folder = userLockFolder();
+        const QString folder = userRuntimeFolder();
         if (!folder.isEmpty()) {
             qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
         }

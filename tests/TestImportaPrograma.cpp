@@ -1,0 +1,262 @@
+// zelquimo-importa as an ordinary user runs it: where it writes by default, the permissions of what it
+// writes, the temporary files of killed runs, the end signals and the name its messages carry.
+
+#include "ListaFixture.h"
+
+#include <csignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+const QString kTarget = QStringLiteral("mxskin99.skn");
+
+QFile::Permissions fromOctal(int mode)
+{
+    QFile::Permissions permissions;
+    const QFile::Permission bits[3][3] = {{QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner},
+                                          {QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup},
+                                          {QFile::ReadOther, QFile::WriteOther, QFile::ExeOther}};
+    for (int who = 0; who < 3; ++who) {
+        const int digit = (mode >> (3 * (2 - who))) & 7;
+        for (int bit = 0; bit < 3; ++bit) {
+            if (digit & (4 >> bit)) {
+                permissions |= bits[who][bit];
+            }
+        }
+    }
+    return permissions;
+}
+
+QFile::Permissions ownerGroupOther(const QString& path)
+{
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The temporary files the importer builds its database in.
+QStringList temporaries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".mxskin99.skn.*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestImportaPrograma : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void defaultFolderIsTheUsers();
+    void newDatabaseIsWritableByNobody_data();
+    void newDatabaseIsWritableByNobody();
+    void leftoversOfKilledRunsAreRemoved();
+    void endSignalRemovesItsOwnFile_data();
+    void endSignalRemovesItsOwnFile();
+    void messagesNameTheImporter();
+    void systemDataOnlyForRoot();
+
+private:
+    // Runs the importer with the scratch folder's home and XDG folders; gives the exit code.
+    int run(const QStringList& arguments, const QString& exe = QStringLiteral(ZELQUIMO_IMPORTA_EXE));
+    QProcessEnvironment environment() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_list;
+    QString m_out;
+    QString m_err;
+};
+
+void TestImportaPrograma::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_list = m_dir->filePath(QStringLiteral("lista.csv"));
+    const QString error = ListaFixture::sample().writeCsv(m_list, ListaFixture::Encoding::Utf8Bom);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("dados"))));
+}
+
+QProcessEnvironment TestImportaPrograma::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("cache")));
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    return env;
+}
+
+int TestImportaPrograma::run(const QStringList& arguments, const QString& exe)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(exe, arguments);
+    if (!program.waitForFinished(120000)) {
+        return -1;
+    }
+    m_out = QString::fromUtf8(program.readAllStandardOutput());
+    m_err = QString::fromUtf8(program.readAllStandardError());
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+// Without --saida the user's data folder gets the database, and the user's Zelquimo.INI is written to point at
+// it; once there, that Zelquimo.INI names the folder and is left as it is.
+void TestImportaPrograma::defaultFolderIsTheUsers()
+{
+    const QString data = m_dir->filePath(QStringLiteral("data/zelquimo"));
+    const QString ini = m_dir->filePath(QStringLiteral("config/zelquimo/Zelquimo.INI"));
+    QCOMPARE(run({m_list}), 0);
+    QVERIFY2(QFileInfo(data + QLatin1Char('/') + kTarget).isFile(), qPrintable(m_out + m_err));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    QCOMPARE(written, QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(data).toUtf8());
+    QVERIFY2(m_out.contains(ini), qPrintable(m_out));
+    // The locks of the user's own folder, not the system's.
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("cache/zelquimo"))));
+
+    const QString other = m_dir->filePath(QStringLiteral("dados"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(other).toUtf8());
+    file.close();
+    QCOMPARE(run({m_list}), 0);
+    QVERIFY(QFileInfo(other + QLatin1Char('/') + kTarget).isFile());
+    QVERIFY2(!m_out.contains(ini), qPrintable(m_out));
+}
+
+void TestImportaPrograma::newDatabaseIsWritableByNobody_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no database before
+    QTest::newRow("first import") << -1;
+    QTest::newRow("over a database nobody may write") << 0444;
+    QTest::newRow("over a database its owner may write") << 0644;
+    QTest::newRow("over a database only its owner may read and write") << 0600;
+}
+
+// Set, never copied from the old file: for root the old file's permissions include the owner's write bit.
+void TestImportaPrograma::newDatabaseIsWritableByNobody()
+{
+    QFETCH(int, oldMode);
+    const QString folder = m_dir->filePath(QStringLiteral("dados"));
+    const QString target = folder + QLatin1Char('/') + kTarget;
+    if (oldMode >= 0) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(QFile::setPermissions(target, fromOctal(oldMode)));
+    }
+    QCOMPARE(run({m_list, QStringLiteral("--saida"), folder}), 0);
+    QCOMPARE(ownerGroupOther(target), fromOctal(0444));
+}
+
+// Files of runs that were killed go at the next run; a file whose process still runs stays, and so do files
+// that are not the importer's.
+void TestImportaPrograma::leftoversOfKilledRunsAreRemoved()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("dados"));
+    // The pid of a process that has ended (and been reaped).
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QString killed = QStringLiteral(".mxskin99.skn.%1.tmp").arg(deadPid);
+    const QString running = QStringLiteral(".mxskin99.skn.%1.tmp").arg(::getpid());
+    const QString foreign = QStringLiteral(".mxskin99.skn.copia.tmp");
+    for (const QString& name : {killed, running, foreign}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    QCOMPARE(run({m_list, QStringLiteral("--saida"), folder}), 0);
+    QStringList left = temporaries(folder);
+    left.sort();
+    QStringList expected{running, foreign};
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void TestImportaPrograma::endSignalRemovesItsOwnFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (the session ends)") << int(SIGTERM);
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+}
+
+void TestImportaPrograma::endSignalRemovesItsOwnFile()
+{
+    QFETCH(int, signal);
+    const QString folder = m_dir->filePath(QStringLiteral("dados"));
+    const QString list = m_dir->filePath(QStringLiteral("grande.csv"));
+    const QString error = ListaFixture::large(60000).writeCsv(list, ListaFixture::Encoding::Utf8);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), {list, QStringLiteral("--saida"), folder});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!temporaries(folder).isEmpty() || program.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(program.state() == QProcess::Running, "the import ended before the signal");
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), signal);
+    QCOMPARE(temporaries(folder), QStringList());
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + kTarget));
+}
+
+// Every line the importer writes to standard error carries its own name, the engine's errors included.
+void TestImportaPrograma::messagesNameTheImporter()
+{
+    const QString notAFolder = m_dir->filePath(QStringLiteral("lista.csv"));
+    QProcess program;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), notAFolder + QStringLiteral("/trava"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE),
+                  {m_list, QStringLiteral("--saida"), m_dir->filePath(QStringLiteral("dados"))});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 1);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(err.contains(QLatin1String("zelquimo-importa: erro 3355")), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("Zelquimo:")), qPrintable(err));
+}
+
+// --sistema replaces the data that the Zelquimo.INI beside the program names, for every user: root only.
+void TestImportaPrograma::systemDataOnlyForRoot()
+{
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    const QString data = m_dir->filePath(QStringLiteral("dados"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString exe = bin + QStringLiteral("/zelquimo-importa");
+    QVERIFY(QFile::copy(QStringLiteral(ZELQUIMO_IMPORTA_EXE), exe));
+    QFile ini(bin + QStringLiteral("/Zelquimo.INI"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(data).toUtf8());
+    ini.close();
+
+    QCOMPARE(run({m_list, QStringLiteral("--sistema"), QStringLiteral("--saida"), data}, exe), 2);
+    if (::geteuid() != 0) {
+        QCOMPARE(run({m_list, QStringLiteral("--sistema")}, exe), 2);
+        QVERIFY2(m_err.contains(QLatin1String("só root")), qPrintable(m_err));
+        QVERIFY(!QFileInfo::exists(data + QLatin1Char('/') + kTarget));
+    } else {
+        QCOMPARE(run({m_list, QStringLiteral("--sistema")}, exe), 0);
+        QCOMPARE(ownerGroupOther(data + QLatin1Char('/') + kTarget), fromOctal(0444));
+        // The user's own settings are not touched.
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("config/zelquimo/Zelquimo.INI"))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImportaPrograma)
+#include "TestImportaPrograma.moc"
