@@ -3,7 +3,11 @@
 #include "ImportError.h"
 #include "ListaFixture.h"
 #include "SheetReader.h"
+#include "XlsReader.h"
 
+#include <algorithm>
+#include <csignal>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -139,6 +143,35 @@ QString readAll(const QString& path, QList<QStringList>* rows = nullptr)
 
 constexpr qint64 kMB = qint64(1) << 20;
 
+// The processes this test has started that still run (or wait to be reaped).
+QList<pid_t> childProcesses()
+{
+    QList<pid_t> pids;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QString("/proc/self/task/%1/children").arg(task));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& pid : file.readAll().split(' ')) {
+                if (!pid.trimmed().isEmpty()) {
+                    pids << pid_t(pid.trimmed().toInt());
+                }
+            }
+        }
+    }
+    return pids;
+}
+
+// Every row of a sheet.
+QList<QStringList> rowsOf(SheetReader& reader, int sheet)
+{
+    QList<QStringList> rows;
+    reader.selectSheet(sheet);
+    SheetRow row;
+    while (reader.next(row)) {
+        rows << QStringList(QString::number(row.number)) + row.cells;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestImportaEntrada : public QObject
@@ -154,6 +187,12 @@ private slots:
     void testBombThroughProgram();
     void testCellReference_data();
     void testCellReference();
+
+    // .xls: the library runs in a child process.
+    void testXlsSheetsAgain();
+    void testXlsChildEnds_data();
+    void testXlsChildEnds();
+    void testXlsMemoryLimit();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -279,6 +318,119 @@ void TestImportaEntrada::testCellReference()
     QCOMPARE(rows.first().size(), column + 1);
     QCOMPARE(rows.first().first(), QString("a"));
     QCOMPARE(rows.first().last(), QString("b"));
+}
+
+void TestImportaEntrada::testXlsSheetsAgain()
+{
+    // Sheets read in any order, one again after another: the same rows each time.
+    const ListaFixture f = ListaFixture::sample();
+    const QString path = m_dir->filePath("lista.xls");
+    QCOMPARE(f.writeXls(path, true), QString());
+    XlsReader reader(path);
+    QCOMPARE(reader.sheetCount(), 2);
+    QCOMPARE(reader.sheetName(1), QString("Lista"));
+    const QList<QStringList> notes = rowsOf(reader, 0);
+    const QList<QStringList> list = rowsOf(reader, 1);
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(1), (QStringList{"2", "PRODUTO", "APRESENTAÇÃO"}));
+    qsizetype filled = 0; // rows without text are left out
+    for (const ListaFixture::Row& r : f.rows) {
+        filled += std::any_of(r.begin(), r.end(), [](const ListaFixture::Cell& c) { return !c.text.isEmpty(); });
+    }
+    QCOMPARE(list.size(), filled);
+    const auto header = std::find_if(
+        list.begin(), list.end(), [&](const QStringList& r) { return r.first() == QString::number(f.headerRow + 1); });
+    QVERIFY(header != list.end());
+    QCOMPARE(header->at(1), QString("SUBSTÂNCIA"));
+    QCOMPARE(rowsOf(reader, 1), list);
+    QCOMPARE(rowsOf(reader, 0), notes);
+    // A sheet left halfway, then the next.
+    reader.selectSheet(0);
+    SheetRow row;
+    QVERIFY(reader.next(row));
+    QCOMPARE(rowsOf(reader, 1), list);
+}
+
+void TestImportaEntrada::testXlsChildEnds_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<QString>("message");
+
+    const QString end = "; o arquivo está danificado ou não é uma planilha comum";
+    QTest::newRow("crash") << int(SIGSEGV)
+                           << "a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal 11 (Segmentation fault)" +
+                                  end;
+    QTest::newRow("abort") << int(SIGABRT)
+                           << "a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal 6 (Aborted)" +
+                                  end;
+    QTest::newRow("processor time") << int(SIGXCPU)
+                                    << "a leitura do arquivo .xls passou do limite de 60 segundos de processamento" +
+                                           end;
+}
+
+void TestImportaEntrada::testXlsChildEnds()
+{
+    QFETCH(int, sig);
+    QFETCH(QString, message);
+
+    // A list long enough that the child waits on a full pipe; it is ended as a fault or a limit would end it.
+    const QString path = m_dir->filePath("grande.xls");
+    QCOMPARE(ListaFixture::large(6000).writeXls(path), QString());
+    XlsReader reader(path);
+    const QList<pid_t> pids = childProcesses();
+    QCOMPARE(pids.size(), 1);
+    QCOMPARE(::kill(pids.first(), sig), 0);
+    QString error;
+    int rows = 0;
+    try {
+        reader.selectSheet(0);
+        SheetRow row;
+        while (reader.next(row)) {
+            ++rows;
+        }
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QCOMPARE(error, message);
+    QVERIFY(rows < 6000);
+    QCOMPARE(childProcesses(), QList<pid_t>()); // reaped
+}
+
+void TestImportaEntrada::testXlsMemoryLimit()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address space is not bounded under AddressSanitizer");
+#endif
+#endif
+    // Two cells, in the first and the last row and column a sheet can have: a file of a few kilobytes for
+    // which libfreexl sets aside a cell for every place between, about 270 MB.
+    ListaFixture f;
+    f.rows.resize(65536);
+    f.rows.first() << ListaFixture::Cell{"a", false};
+    f.rows.last().resize(256);
+    f.rows.last().last().text = "b";
+    const QString path = m_dir->filePath("dimensoes.xls");
+    QCOMPARE(f.writeXls(path), QString());
+    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+    {
+        XlsReader reader(path);
+        QCOMPARE(rowsOf(reader, 0),
+                 (QList<QStringList>{{"1", "a"}, QStringList{"65536"} + QStringList(255, "") + QStringList{"b"}}));
+    }
+    // Within 64 MB the library fails, and says so as a damaged file; the importer goes on.
+    QString error;
+    try {
+        XlsReader reader(path, XlsReader::Limits{64 << 20, 60});
+        rowsOf(reader, 0);
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QVERIFY2(error.startsWith("o arquivo .xls está corrompido ou incompleto (código ") ||
+                 error.startsWith("a leitura do arquivo .xls passou do limite de 64 MB de memória"),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestImportaEntrada)
