@@ -24,6 +24,9 @@
 #if defined(__SANITIZE_ADDRESS__) && !defined(ZELQUIMO_ASAN)
 #define ZELQUIMO_ASAN 1
 #endif
+#ifdef ZELQUIMO_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -122,6 +125,7 @@ void setLimit(int resource, rlim_t soft, rlim_t hard)
     setrlimit(resource, &limit);
 }
 
+#ifndef ZELQUIMO_ASAN
 // The address space the process holds now, in bytes.
 qint64 addressSpace()
 {
@@ -135,6 +139,7 @@ qint64 addressSpace()
     }
     return qint64(pages) * sysconf(_SC_PAGESIZE);
 }
+#endif
 
 } // namespace
 
@@ -249,7 +254,11 @@ void XlsReader::start()
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-#ifndef ZELQUIMO_ASAN
+#ifdef ZELQUIMO_ASAN
+        // The sanitizer reports a fault here and the child ends; what the parent had asked to run at a
+        // fault (a fuzzer saving its input) is not the child's to do.
+        __sanitizer_set_death_callback(nullptr);
+#else
         const rlim_t space = rlim_t(addressSpace() + m_limits.memory);
         setLimit(RLIMIT_AS, space, space);
 #endif
