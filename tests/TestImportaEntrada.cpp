@@ -6,6 +6,7 @@
 #include "XlsReader.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,7 @@ private slots:
     void testXlsChildEnds_data();
     void testXlsChildEnds();
     void testXlsMemoryLimit();
+    void testXlsLibraryCrash();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -430,6 +432,38 @@ void TestImportaEntrada::testXlsMemoryLimit()
     }
     QVERIFY2(error.startsWith("o arquivo .xls está corrompido ou incompleto (código ") ||
                  error.startsWith("a leitura do arquivo .xls passou do limite de 64 MB de memória"),
+             qPrintable(error));
+}
+
+void TestImportaEntrada::testXlsLibraryCrash()
+{
+    // The sample's header and first rows as .xls, with a record two bytes long turned into the sheet's
+    // size record (DIMENSIONS, fourteen bytes): libfreexl reads past it and crashes, the fuzzer found.
+    ListaFixture f = ListaFixture::sample();
+    f.rows = f.rows.mid(0, f.headerRow + 4);
+    const QString path = m_dir->filePath("quebra.xls");
+    QCOMPARE(f.writeXls(path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QList<std::array<int, 3>> patch = {{2617, 0x00, 0x02}, {2646, 0xDD, 0x00}, {2647, 0x00, 0x02}};
+    for (const auto& [at, was, now] : patch) {
+        if (bytes.size() <= at || quint8(bytes[at]) != was) {
+            QSKIP("the .xls writer's output is not the one this change was made for");
+        }
+        bytes[at] = char(now);
+    }
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    QString error;
+    try {
+        XlsReader reader(path);
+        rowsOf(reader, 0);
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QVERIFY2(error.startsWith("a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal "),
              qPrintable(error));
 }
 
