@@ -222,7 +222,12 @@ int XlsReader::writeSheets(const QString& path, int fd)
 
 XlsReader::XlsReader(const QString& path, const Limits& limits) : m_path(path), m_limits(limits)
 {
-    start();
+    try {
+        start();
+    } catch (...) {
+        stop(); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 XlsReader::~XlsReader()
@@ -237,7 +242,6 @@ void XlsReader::start()
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         childFault(QStringLiteral("não pôde começar: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    const QByteArray path = m_path.toLocal8Bit(); // before the fork: the child allocates as little as it can
     const pid_t child = ::fork();
     if (child < 0) {
         const int error = errno;
@@ -265,7 +269,7 @@ void XlsReader::start()
         setLimit(RLIMIT_CPU, rlim_t(m_limits.seconds), rlim_t(m_limits.seconds) + 5);
         int status = kExitFailed;
         try {
-            status = writeSheets(QString::fromLocal8Bit(path), fds[1]);
+            status = writeSheets(m_path, fds[1]);
         } catch (const std::bad_alloc&) {
             status = kExitOutOfMemory;
         } catch (...) {
