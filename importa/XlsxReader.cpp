@@ -3,6 +3,7 @@
 #include "ImportError.h"
 
 #include <algorithm>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <zip.h>
@@ -69,9 +70,13 @@ QString unescape(const QString& text)
     return out;
 }
 
-// "AB12" -> 27 (columns from 0); -1 when the reference has no letters.
+// "AB12" -> 27 (columns from 0); -1 when the reference has no letters or names a column past the last one a
+// sheet can have (XFD, the 16384th): more than three letters are refused before they are added up, so no run
+// of letters can overflow the count.
 int columnOf(QStringView ref)
 {
+    constexpr int kLetters = 3;
+    constexpr int kColumns = 16384;
     int column = 0;
     int letters = 0;
     for (const QChar c : ref) {
@@ -79,13 +84,27 @@ int columnOf(QStringView ref)
         if (u < 'A' || u > 'Z') {
             break;
         }
+        if (++letters > kLetters) {
+            return -1;
+        }
         column = column * 26 + (u - 'A' + 1);
-        ++letters;
     }
-    return letters > 0 && column <= 16384 ? column - 1 : -1;
+    return letters > 0 && column <= kColumns ? column - 1 : -1;
+}
+
+QString byteText(qint64 bytes)
+{
+    return bytes < (1 << 20) ? QStringLiteral("%1 KB").arg((bytes + 1023) / 1024)
+                             : QStringLiteral("%1 MB").arg((bytes + (1 << 19)) >> 20);
 }
 
 } // namespace
+
+XlsxReader::Limits XlsxReader::unpackLimits(qint64 fileSize)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    return {qBound(16 * kMiB, 100 * fileSize, 256 * kMiB), qBound(32 * kMiB, 200 * fileSize, 1024 * kMiB)};
+}
 
 XlsxReader::XlsxReader(const QString& path) : m_path(path)
 {
@@ -98,6 +117,8 @@ XlsxReader::XlsxReader(const QString& path) : m_path(path)
         zip_error_fini(&ze);
         throw ImportError(QStringLiteral("o arquivo .xlsx está corrompido ou incompleto (%1)").arg(detail));
     }
+    m_fileSize = QFileInfo(path).size();
+    m_limits = unpackLimits(m_fileSize);
     try {
         readWorkbook();
         readSharedStrings();
@@ -109,7 +130,7 @@ XlsxReader::XlsxReader(const QString& path) : m_path(path)
 
 XlsxReader::~XlsxReader()
 {
-    closeSheet();
+    closePart(m_sheet);
     zip_discard(m_zip);
 }
 
@@ -119,178 +140,223 @@ void XlsxReader::damaged(const QString& detail) const
                       m_lastRow > 0 ? m_lastRow + 1 : 0);
 }
 
-QByteArray XlsxReader::readEntry(const QString& name, bool required) const
+void XlsxReader::tooLarge(const QString& what, qint64 limit) const
 {
+    throw ImportError(QStringLiteral("o arquivo .xlsx se descompacta além do limite: %1 passa de %2 (o limite "
+                                     "para um arquivo de %3); o arquivo está danificado ou não é uma planilha "
+                                     "comum")
+                          .arg(what, byteText(limit), byteText(m_fileSize)));
+}
+
+void XlsxReader::unpacked(const Part& part, qint64 bytes)
+{
+    m_unpacked += bytes;
+    if (part.read > m_limits.part) {
+        tooLarge(QStringLiteral("a parte %1").arg(part.name), m_limits.part);
+    }
+    if (m_unpacked > m_limits.total) {
+        tooLarge(QStringLiteral("o total das partes lidas"), m_limits.total);
+    }
+}
+
+bool XlsxReader::openPart(const QString& name, Part& part)
+{
+    closePart(part);
+    part = Part();
+    part.name = name;
     const QByteArray entry = name.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(m_zip, entry.constData(), 0, &st) != 0) {
-        if (required) {
-            throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(name));
-        }
-        return QByteArray();
+        return false;
     }
-    zip_file* file = zip_fopen(m_zip, entry.constData(), 0);
-    if (!file) {
+    // The stated size ends a bomb before any of it is unpacked; the bytes counted as they come end one
+    // whose directory lies.
+    part.size = (st.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(st.size, 1ULL << 62)) : 0;
+    if (part.size > m_limits.part) {
+        tooLarge(QStringLiteral("a parte %1").arg(name), m_limits.part);
+    }
+    if (m_unpacked + part.size > m_limits.total) {
+        tooLarge(QStringLiteral("o total das partes lidas"), m_limits.total);
+    }
+    part.file = zip_fopen(m_zip, entry.constData(), 0);
+    if (!part.file) {
         damaged(QString::fromLocal8Bit(zip_strerror(m_zip)));
     }
-    QByteArray data;
-    char buffer[65536];
-    zip_int64_t n = 0;
-    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-        data.append(buffer, qsizetype(n));
+    return true;
+}
+
+void XlsxReader::closePart(Part& part) noexcept
+{
+    if (part.file) {
+        zip_fclose(part.file);
+        part.file = nullptr;
     }
-    const QString error = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
-    zip_fclose(file);
-    if (n < 0) {
-        damaged(name + QStringLiteral(": ") + error);
-    }
-    return data;
 }
 
 void XlsxReader::readWorkbook()
 {
     QHash<QString, QString> targets; // relation id -> entry
-    QXmlStreamReader rels(readEntry(QStringLiteral("xl/_rels/workbook.xml.rels"), true));
-    while (!rels.atEnd()) {
-        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship")) {
-            QString target = rels.attributes().value(QLatin1String("Target")).toString();
-            target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-            targets.insert(rels.attributes().value(QLatin1String("Id")).toString(), target);
+    Part part;
+    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    if (!openPart(rels, part)) {
+        throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(rels));
+    }
+    QXmlStreamReader xml;
+    try {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = nextToken(xml, part);
+            if (token == QXmlStreamReader::EndDocument) {
+                break;
+            }
+            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
+                QString target = xml.attributes().value(QLatin1String("Target")).toString();
+                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+                targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
+            }
         }
-    }
-    if (rels.hasError()) {
-        damaged(QStringLiteral("xl/_rels/workbook.xml.rels: ") + rels.errorString());
-    }
-    QXmlStreamReader book(readEntry(QStringLiteral("xl/workbook.xml"), true));
-    while (!book.atEnd()) {
-        if (book.readNext() == QXmlStreamReader::StartElement && book.name() == QLatin1String("sheet")) {
-            QString id;
-            for (const QXmlStreamAttribute& a : book.attributes()) {
-                if (a.name() == QLatin1String("id")) { // r:id, whatever the prefix
-                    id = a.value().toString();
+        const QString book = QStringLiteral("xl/workbook.xml");
+        if (!openPart(book, part)) {
+            throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(book));
+        }
+        xml.clear();
+        for (;;) {
+            const QXmlStreamReader::TokenType token = nextToken(xml, part);
+            if (token == QXmlStreamReader::EndDocument) {
+                break;
+            }
+            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const QXmlStreamAttribute& a : xml.attributes()) {
+                    if (a.name() == QLatin1String("id")) { // r:id, whatever the prefix
+                        id = a.value().toString();
+                    }
+                }
+                if (targets.contains(id)) {
+                    m_sheets.push_back({xml.attributes().value(QLatin1String("name")).toString(), targets.value(id)});
                 }
             }
-            if (targets.contains(id)) {
-                m_sheets.push_back({book.attributes().value(QLatin1String("name")).toString(), targets.value(id)});
-            }
         }
+    } catch (...) {
+        closePart(part);
+        throw;
     }
-    if (book.hasError()) {
-        damaged(QStringLiteral("xl/workbook.xml: ") + book.errorString());
-    }
+    closePart(part);
     if (m_sheets.empty()) {
         throw ImportError(QStringLiteral("a planilha .xlsx não tem nenhuma folha de dados"));
     }
 }
 
+void XlsxReader::SharedStrings::append(const QString& text)
+{
+    m_text += text;
+    m_ends.push_back(m_text.size());
+}
+
+QString XlsxReader::SharedStrings::at(qsizetype index) const
+{
+    const qsizetype begin = index > 0 ? m_ends[size_t(index - 1)] : 0;
+    return m_text.mid(begin, m_ends[size_t(index)] - begin);
+}
+
 void XlsxReader::readSharedStrings()
 {
-    const QByteArray data = readEntry(QStringLiteral("xl/sharedStrings.xml"), false);
-    if (data.isEmpty()) {
+    Part part;
+    if (!openPart(QStringLiteral("xl/sharedStrings.xml"), part) || part.size == 0) {
+        closePart(part);
         return;
     }
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml;
     QString current;
     int phonetic = 0; // inside <rPh>: reading hints, not part of the text
     bool inText = false;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == QLatin1String("si")) {
-                current.clear();
-            } else if (xml.name() == QLatin1String("rPh")) {
-                ++phonetic;
-            } else if (xml.name() == QLatin1String("t")) {
-                inText = phonetic == 0;
+    try {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = nextToken(xml, part);
+            if (token == QXmlStreamReader::EndDocument) {
+                break;
             }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (xml.name() == QLatin1String("si")) {
-                m_shared << unescape(current);
-            } else if (xml.name() == QLatin1String("rPh")) {
-                --phonetic;
-            } else if (xml.name() == QLatin1String("t")) {
-                inText = false;
+            switch (token) {
+            case QXmlStreamReader::StartElement:
+                if (xml.name() == QLatin1String("si")) {
+                    current.clear();
+                } else if (xml.name() == QLatin1String("rPh")) {
+                    ++phonetic;
+                } else if (xml.name() == QLatin1String("t")) {
+                    inText = phonetic == 0;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (xml.name() == QLatin1String("si")) {
+                    m_shared.append(unescape(current));
+                } else if (xml.name() == QLatin1String("rPh")) {
+                    --phonetic;
+                } else if (xml.name() == QLatin1String("t")) {
+                    inText = false;
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                if (inText) {
+                    current += xml.text();
+                }
+                break;
+            default:
+                break;
             }
-            break;
-        case QXmlStreamReader::Characters:
-            if (inText) {
-                current += xml.text();
-            }
-            break;
-        default:
-            break;
         }
+    } catch (...) {
+        closePart(part);
+        throw;
     }
-    if (xml.hasError()) {
-        damaged(QStringLiteral("xl/sharedStrings.xml: ") + xml.errorString());
-    }
-}
-
-void XlsxReader::closeSheet() noexcept
-{
-    if (m_file) {
-        zip_fclose(m_file);
-        m_file = nullptr;
-    }
+    closePart(part);
 }
 
 void XlsxReader::selectSheet(int index)
 {
-    closeSheet();
-    const QByteArray entry = m_sheets.at(size_t(index)).entry.toUtf8();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(m_zip, entry.constData(), 0, &st) != 0) {
-        damaged(QStringLiteral("falta a folha %1").arg(m_sheets.at(size_t(index)).entry));
-    }
-    m_entrySize = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-    m_file = zip_fopen(m_zip, entry.constData(), 0);
-    if (!m_file) {
-        damaged(QString::fromLocal8Bit(zip_strerror(m_zip)));
+    const QString entry = m_sheets.at(size_t(index)).entry;
+    if (!openPart(entry, m_sheet)) {
+        damaged(QStringLiteral("falta a folha %1").arg(entry));
     }
     m_xml.clear();
-    m_entryRead = 0;
-    m_entryDone = false;
     m_lastRow = 0;
 }
 
 int XlsxReader::progress() const
 {
-    return m_entrySize > 0 ? int(qMin<qint64>(1000, m_entryRead * 1000 / m_entrySize)) : 0;
+    return m_sheet.size > 0 ? int(qMin<qint64>(1000, m_sheet.read * 1000 / m_sheet.size)) : 0;
 }
 
-QXmlStreamReader::TokenType XlsxReader::nextToken()
+QXmlStreamReader::TokenType XlsxReader::nextToken(QXmlStreamReader& xml, Part& part)
 {
     for (;;) {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        const QXmlStreamReader::TokenType token = xml.readNext();
         if (token != QXmlStreamReader::Invalid) {
             return token;
         }
-        if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-            damaged(m_xml.errorString());
+        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            damaged(part.name + QStringLiteral(": ") + xml.errorString());
         }
-        if (m_entryDone) {
-            damaged(QStringLiteral("a folha termina antes do fim"));
+        if (part.done) {
+            damaged(part.name + QStringLiteral(": termina antes do fim"));
         }
         char buffer[1 << 16];
-        const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+        const zip_int64_t n = zip_fread(part.file, buffer, sizeof buffer);
         if (n < 0) {
-            damaged(QString::fromLocal8Bit(zip_file_strerror(m_file)));
+            damaged(part.name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_file_strerror(part.file)));
         }
         if (n == 0) {
-            m_entryDone = true;
+            part.done = true;
             continue;
         }
-        m_entryRead += n;
-        m_xml.addData(QByteArray(buffer, qsizetype(n)));
+        part.read += n;
+        unpacked(part, n);
+        xml.addData(QByteArray(buffer, qsizetype(n)));
     }
 }
 
 bool XlsxReader::next(SheetRow& row)
 {
-    if (!m_file) {
+    if (!m_sheet.file) {
         return false;
     }
     bool inRow = false;
@@ -303,7 +369,7 @@ bool XlsxReader::next(SheetRow& row)
     for (;;) {
         const QXmlStreamReader::TokenType token = nextToken();
         if (token == QXmlStreamReader::EndDocument) {
-            closeSheet();
+            closePart(m_sheet);
             return false;
         }
         if (token == QXmlStreamReader::StartElement) {

@@ -3,7 +3,7 @@
 #include "SheetReader.h"
 
 #include <QByteArray>
-#include <QStringList>
+#include <QString>
 #include <QXmlStreamReader>
 #include <vector>
 
@@ -12,6 +12,10 @@ struct zip_file;
 
 /// An Office Open XML workbook (.xlsx): the zip is read with libzip, the workbook, its relations and the
 /// shared strings at once, a sheet as a stream so that a large list never sits whole in memory.
+///
+/// The file comes from outside: what it unpacks to is bounded, per part and in total, by a multiple of its
+/// own size (see unpackLimits()), so that a small zip that inflates to gigabytes ends at once with a message
+/// instead of filling the memory.
 class XlsxReader : public SheetReader
 {
 public:
@@ -27,13 +31,50 @@ public:
     bool next(SheetRow& row) override;
     int progress() const override;
 
+    struct Limits
+    {
+        qint64 part = 0;  // bytes one part of the zip may unpack to
+        qint64 total = 0; // bytes all the parts read may unpack to together
+    };
+    /// The limits for a file of fileSize bytes: 100 times its size per part and 200 times in total, at
+    /// least 16 and 32 MiB (small lists), at most 256 MiB and 1 GiB.
+    static Limits unpackLimits(qint64 fileSize);
+
 private:
-    QByteArray readEntry(const QString& name, bool required) const;
+    // One part of the zip being read, its unpacked bytes counted against the limits as they come.
+    struct Part
+    {
+        QString name;
+        zip_file* file = nullptr;
+        qint64 size = 0; // as the zip's directory states it
+        qint64 read = 0;
+        bool done = false;
+    };
+    // The shared strings one after the other in a single text: a list of small strings costs a few bytes
+    // each rather than a string object each, so their memory stays within a small multiple of the part.
+    class SharedStrings
+    {
+    public:
+        void append(const QString& text);
+        qsizetype size() const { return qsizetype(m_ends.size()); }
+        QString at(qsizetype index) const;
+
+    private:
+        QString m_text;
+        std::vector<qsizetype> m_ends;
+    };
+
+    // Opens name for reading; false when the zip has no such part.
+    bool openPart(const QString& name, Part& part);
+    static void closePart(Part& part) noexcept;
+    // Next token of xml, feeding it from part as it asks for more.
+    QXmlStreamReader::TokenType nextToken(QXmlStreamReader& xml, Part& part);
+    QXmlStreamReader::TokenType nextToken() { return nextToken(m_xml, m_sheet); }
+    // Counts bytes more of part against the limits.
+    void unpacked(const Part& part, qint64 bytes);
+    [[noreturn]] void tooLarge(const QString& what, qint64 limit) const;
     void readWorkbook();
     void readSharedStrings();
-    void closeSheet() noexcept;
-    // Next token of the sheet, feeding the parser from the zip as it asks for more.
-    QXmlStreamReader::TokenType nextToken();
     [[noreturn]] void damaged(const QString& detail) const;
 
     struct Sheet
@@ -44,13 +85,13 @@ private:
 
     QString m_path;
     zip* m_zip = nullptr;
+    qint64 m_fileSize = 0;
+    Limits m_limits;
+    qint64 m_unpacked = 0; // all parts so far
     std::vector<Sheet> m_sheets;
-    QStringList m_shared;
+    SharedStrings m_shared;
 
-    zip_file* m_file = nullptr;
+    Part m_sheet;
     QXmlStreamReader m_xml;
-    qint64 m_entrySize = 0;
-    qint64 m_entryRead = 0;
-    bool m_entryDone = false;
     int m_lastRow = 0;
 };

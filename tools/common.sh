@@ -7,7 +7,9 @@ PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-serv
           firebird3.0-server xvfb xauth openbox xdotool x11-utils
           fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
           # zelquimo-importa: its readers, and the writers of its test lists (python3-xlwt writes .xls)
-          pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1 libxlsxwriter-dev libxlsxwriter4 python3-xlwt)
+          pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1 libxlsxwriter-dev libxlsxwriter4 python3-xlwt
+          # the importer's tests read its peak memory with GNU time
+          time)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

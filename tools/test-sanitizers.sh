@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with Clang, AddressSanitizer and UndefinedBehaviorSanitizer in a build
 # folder of its own (build-asan) and runs the whole suite there: leaks reported (only the Firebird
-# client's own allocations are suppressed), and each fuzz target for a bounded number of inputs. The window
+# client's own allocations are suppressed), and each fuzz target for a bounded number of inputs (the INI
+# reader and query texts from tests/fuzz/corpus; the price-list readers, .xlsx, .xls and .csv, from the
+# importer's test lists, which the SemearListas test writes first). The window
 # tests run on Qt's offscreen platform here: the X libraries' own leaks and keymap code are not ours to
 # check, and the ordinary run (tools/test.sh) tests the windows under X.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

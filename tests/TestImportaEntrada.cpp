@@ -1,0 +1,471 @@
+// The importer's readers over hostile files: zips that unpack to far more than they weigh, cell references
+// past the last column, and .xls files that the parsing library may crash or hang on.
+#include "ImportError.h"
+#include "ListaFixture.h"
+#include "SheetReader.h"
+#include "XlsReader.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zip.h>
+
+namespace {
+
+struct Part
+{
+    QString name;
+    QByteArray content;
+};
+
+const char* const kRels =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%1</Relationships>)";
+const char* const kBook =
+    R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>%1</sheets></workbook>)";
+const char* const kSheet =
+    R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>%1</sheetData></worksheet>)";
+
+// The parts of a workbook whose sheets hold the given XML inside <sheetData>.
+QList<Part> workbook(const QList<QByteArray>& sheets)
+{
+    QString rels;
+    QString names;
+    QList<Part> parts;
+    for (int i = 1; i <= sheets.size(); ++i) {
+        rels += QString(R"(<Relationship Id="rId%1" Type="worksheet" Target="worksheets/sheet%1.xml"/>)").arg(i);
+        names += QString(R"(<sheet name="Folha%1" sheetId="%1" r:id="rId%1"/>)").arg(i);
+        parts << Part{QString("xl/worksheets/sheet%1.xml").arg(i), QString(kSheet).arg(sheets.at(i - 1)).toUtf8()};
+    }
+    parts << Part{"xl/_rels/workbook.xml.rels", QString(kRels).arg(rels).toUtf8()}
+          << Part{"xl/workbook.xml", QString(kBook).arg(names).toUtf8()};
+    return parts;
+}
+
+// Writes the parts as a zip, deflated; an empty text on success.
+QString writeZip(const QString& path, const QList<Part>& parts)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        return QString("zip_open %1").arg(error);
+    }
+    for (const Part& part : parts) {
+        zip_source_t* source =
+            zip_source_buffer(archive, part.content.constData(), zip_uint64_t(part.content.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            zip_source_free(source);
+            const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+            zip_discard(archive);
+            return why;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    }
+    if (zip_close(archive) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(archive));
+        zip_discard(archive);
+        return why;
+    }
+    return QString();
+}
+
+// Makes the zip's directory (and the part's own header) state size bytes as the unpacked size of name.
+bool understate(const QString& path, const QString& name, quint32 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    const QByteArray entry = name.toUtf8();
+    int patched = 0;
+    const auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = char((size >> (8 * i)) & 0xFF);
+        }
+        ++patched;
+    };
+    for (qsizetype at = 0; (at = bytes.indexOf("PK", at)) >= 0 && at + 46 < bytes.size(); ++at) {
+        const auto u16 = [&](qsizetype o) { return int(quint8(bytes[at + o])) | int(quint8(bytes[at + o + 1])) << 8; };
+        if (bytes.mid(at, 4) == "PK\x03\x04" && bytes.mid(at + 30, u16(26)) == entry) {
+            put(at + 22);
+        } else if (bytes.mid(at, 4) == "PK\x01\x02" && bytes.mid(at + 46, u16(28)) == entry) {
+            put(at + 24);
+        }
+    }
+    file.seek(0);
+    return patched == 2 && file.write(bytes) == bytes.size();
+}
+
+// About n bytes of shared strings; texts of one repeated letter compress about a thousand times.
+QByteArray sharedStringsOf(qint64 n, int length)
+{
+    const QByteArray head =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    const QByteArray unit = "<si><t>" + QByteArray(length, 'x') + "</t></si>";
+    QByteArray text = head;
+    text.reserve(n);
+    text += unit.repeated(n / unit.size());
+    return text + "</sst>";
+}
+
+// A sheet of n bytes of rows, each a short inline text.
+QByteArray sheetRowsOf(qint64 n)
+{
+    const QByteArray unit = R"(<row><c t="inlineStr"><is><t>x</t></is></c></row>)";
+    return unit.repeated(n / unit.size());
+}
+
+// Reads every row of every sheet; the ImportError's text if one is raised.
+QString readAll(const QString& path, QList<QStringList>* rows = nullptr)
+{
+    try {
+        const auto reader = SheetReader::open(path);
+        for (int s = 0; s < reader->sheetCount(); ++s) {
+            reader->selectSheet(s);
+            SheetRow row;
+            while (reader->next(row)) {
+                if (rows) {
+                    *rows << row.cells;
+                }
+            }
+        }
+    } catch (const ImportError& e) {
+        return e.text();
+    }
+    return QString();
+}
+
+constexpr qint64 kMB = qint64(1) << 20;
+
+// The processes this test has started that still run (or wait to be reaped).
+QList<pid_t> childProcesses()
+{
+    QList<pid_t> pids;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(QString("/proc/self/task/%1/children").arg(task));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& pid : file.readAll().split(' ')) {
+                if (!pid.trimmed().isEmpty()) {
+                    pids << pid_t(pid.trimmed().toInt());
+                }
+            }
+        }
+    }
+    return pids;
+}
+
+// Every row of a sheet.
+QList<QStringList> rowsOf(SheetReader& reader, int sheet)
+{
+    QList<QStringList> rows;
+    reader.selectSheet(sheet);
+    SheetRow row;
+    while (reader.next(row)) {
+        rows << QStringList(QString::number(row.number)) + row.cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestImportaEntrada : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    // .xlsx: limits on unpacking, cell references.
+    void testUnpackLimits_data();
+    void testUnpackLimits();
+    void testBombThroughProgram();
+    void testCellReference_data();
+    void testCellReference();
+
+    // .xls: the library runs in a child process.
+    void testXlsSheetsAgain();
+    void testXlsChildEnds_data();
+    void testXlsChildEnds();
+    void testXlsMemoryLimit();
+    void testXlsLibraryCrash();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestImportaEntrada::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestImportaEntrada::testUnpackLimits_data()
+{
+    QTest::addColumn<QString>("bomb");
+    QTest::addColumn<QString>("message");
+
+    // The limits grow with the file's size; these files are small enough for the floors to rule the total.
+    const QString limit = "o arquivo .xlsx se descompacta além do limite: ";
+    QTest::newRow("shared strings of 200 MB") << "shared" << limit + "a parte xl/sharedStrings.xml passa de ";
+    QTest::newRow("a sheet of 200 MB") << "sheet" << limit + "a parte xl/worksheets/sheet1.xml passa de ";
+    QTest::newRow("200 MB the directory calls 1 KB")
+        << "understated" << limit + "a parte xl/sharedStrings.xml passa de ";
+    QTest::newRow("three sheets of 12 MB") << "sheets" << limit + "o total das partes lidas passa de 32 MB";
+    // Within the limits: the same shapes, small.
+    QTest::newRow("shared strings of 15 MB") << "small shared" << QString();
+    QTest::newRow("two sheets of 12 MB") << "small sheets" << QString();
+}
+
+void TestImportaEntrada::testUnpackLimits()
+{
+    QFETCH(QString, bomb);
+    QFETCH(QString, message);
+
+    QList<Part> parts;
+    if (bomb == "sheet") {
+        parts = workbook({sheetRowsOf(200 * kMB)});
+    } else if (bomb.endsWith("sheets")) {
+        const QByteArray rows = sheetRowsOf(12 * kMB);
+        parts = workbook(bomb == "sheets" ? QList<QByteArray>{rows, rows, rows} : QList<QByteArray>{rows, rows});
+    } else {
+        parts = workbook({R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"});
+        parts << Part{"xl/sharedStrings.xml",
+                      sharedStringsOf((bomb == "small shared" ? 15 : 200) * kMB, bomb == "small shared" ? 1 : 4096)};
+    }
+    const QString path = m_dir->filePath("bomba.xlsx");
+    QCOMPARE(writeZip(path, parts), QString());
+    parts.clear();
+    if (bomb == "understated") {
+        QVERIFY(understate(path, "xl/sharedStrings.xml", 1024));
+    }
+    const QString error = readAll(path);
+    if (message.isEmpty()) {
+        QCOMPARE(error, QString());
+    } else {
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+    }
+}
+
+void TestImportaEntrada::testBombThroughProgram()
+{
+    // The program on a zip of about 200 KB whose shared strings unpack to 200 MB: it ends at once with the
+    // limit's message, its memory far below what unpacking the part would take.
+    QList<Part> parts = workbook({R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"});
+    parts << Part{"xl/sharedStrings.xml", sharedStringsOf(200 * kMB, 4096)};
+    const QString path = m_dir->filePath("bomba.xlsx");
+    QCOMPARE(writeZip(path, parts), QString());
+    parts.clear();
+    QVERIFY2(QFileInfo(path).size() < 400 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+
+    // GNU time reports the program's own peak: a child of this test would count the test's memory too,
+    // inherited at the fork.
+    const QString time = QStringLiteral("/usr/bin/time");
+    QVERIFY2(QFileInfo(time).isExecutable(), "GNU time (Debian package time) is needed");
+    const QString report = m_dir->filePath("time.txt");
+    QProcess program;
+    program.start(time,
+                  {"-f", "%M", "-o", report, QStringLiteral(ZELQUIMO_IMPORTA_EXE), path, "--saida", m_dir->path()});
+    QVERIFY(program.waitForFinished(120000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(err.startsWith("zelquimo-importa: erro: o arquivo .xlsx se descompacta além do limite: a parte "
+                            "xl/sharedStrings.xml passa de"),
+             qPrintable(err));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    bool ok = false;
+    const qint64 peak = file.readAll().trimmed().split('\n').last().toLongLong(&ok) * 1024; // "%M": KiB
+    QVERIFY(ok);
+    qInfo("peak resident size of the program: %lld MB", peak / kMB);
+    QVERIFY2(peak < 300 * kMB, qPrintable(QString::number(peak / kMB)));
+}
+
+void TestImportaEntrada::testCellReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("column"); // where the second cell lands, from 0
+
+    QTest::newRow("C1") << "C1" << 2;
+    QTest::newRow("last column, XFD1") << "XFD1" << 16383;
+    // Not a column: the cell follows the one before it.
+    QTest::newRow("one past the last, XFE1") << "XFE1" << 1;
+    QTest::newRow("four letters") << "AAAA1" << 1;
+    QTest::newRow("eight letters") << "ZZZZZZZZ1" << 1;
+    QTest::newRow("seven letters that wrap to C in 32 bits") << "MWLQKWY1" << 1;
+    QTest::newRow("forty letters") << QString(40, 'Z') + "1" << 1;
+}
+
+void TestImportaEntrada::testCellReference()
+{
+    QFETCH(QString, reference);
+    QFETCH(int, column);
+
+    const QByteArray sheet = QString(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c>)"
+                                     R"(<c r="%1" t="inlineStr"><is><t>b</t></is></c></row>)")
+                                 .arg(reference)
+                                 .toUtf8();
+    const QString path = m_dir->filePath("referencia.xlsx");
+    QCOMPARE(writeZip(path, workbook({sheet})), QString());
+    QList<QStringList> rows;
+    QCOMPARE(readAll(path, &rows), QString());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().size(), column + 1);
+    QCOMPARE(rows.first().first(), QString("a"));
+    QCOMPARE(rows.first().last(), QString("b"));
+}
+
+void TestImportaEntrada::testXlsSheetsAgain()
+{
+    // Sheets read in any order, one again after another: the same rows each time.
+    const ListaFixture f = ListaFixture::sample();
+    const QString path = m_dir->filePath("lista.xls");
+    QCOMPARE(f.writeXls(path, true), QString());
+    XlsReader reader(path);
+    QCOMPARE(reader.sheetCount(), 2);
+    QCOMPARE(reader.sheetName(1), QString("Lista"));
+    const QList<QStringList> notes = rowsOf(reader, 0);
+    const QList<QStringList> list = rowsOf(reader, 1);
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(1), (QStringList{"2", "PRODUTO", "APRESENTAÇÃO"}));
+    qsizetype filled = 0; // rows without text are left out
+    for (const ListaFixture::Row& r : f.rows) {
+        filled += std::any_of(r.begin(), r.end(), [](const ListaFixture::Cell& c) { return !c.text.isEmpty(); });
+    }
+    QCOMPARE(list.size(), filled);
+    const auto header = std::find_if(
+        list.begin(), list.end(), [&](const QStringList& r) { return r.first() == QString::number(f.headerRow + 1); });
+    QVERIFY(header != list.end());
+    QCOMPARE(header->at(1), QString("SUBSTÂNCIA"));
+    QCOMPARE(rowsOf(reader, 1), list);
+    QCOMPARE(rowsOf(reader, 0), notes);
+    // A sheet left halfway, then the next.
+    reader.selectSheet(0);
+    SheetRow row;
+    QVERIFY(reader.next(row));
+    QCOMPARE(rowsOf(reader, 1), list);
+}
+
+void TestImportaEntrada::testXlsChildEnds_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<QString>("message");
+
+    const QString end = "; o arquivo está danificado ou não é uma planilha comum";
+    QTest::newRow("crash") << int(SIGSEGV)
+                           << "a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal 11 (Segmentation fault)" +
+                                  end;
+    QTest::newRow("abort") << int(SIGABRT)
+                           << "a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal 6 (Aborted)" +
+                                  end;
+    QTest::newRow("processor time") << int(SIGXCPU)
+                                    << "a leitura do arquivo .xls passou do limite de 60 segundos de processamento" +
+                                           end;
+}
+
+void TestImportaEntrada::testXlsChildEnds()
+{
+    QFETCH(int, sig);
+    QFETCH(QString, message);
+
+    // A list long enough that the child waits on a full pipe; it is ended as a fault or a limit would end it.
+    const QString path = m_dir->filePath("grande.xls");
+    QCOMPARE(ListaFixture::large(6000).writeXls(path), QString());
+    XlsReader reader(path);
+    const QList<pid_t> pids = childProcesses();
+    QCOMPARE(pids.size(), 1);
+    QCOMPARE(::kill(pids.first(), sig), 0);
+    QString error;
+    int rows = 0;
+    try {
+        reader.selectSheet(0);
+        SheetRow row;
+        while (reader.next(row)) {
+            ++rows;
+        }
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QCOMPARE(error, message);
+    QVERIFY(rows < 6000);
+    QCOMPARE(childProcesses(), QList<pid_t>()); // reaped
+}
+
+void TestImportaEntrada::testXlsMemoryLimit()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address space is not bounded under AddressSanitizer");
+#endif
+#endif
+    // Two cells, in the first and the last row and column a sheet can have: a file of a few kilobytes for
+    // which libfreexl sets aside a cell for every place between, about 270 MB.
+    ListaFixture f;
+    f.rows.resize(65536);
+    f.rows.first() << ListaFixture::Cell{"a", false};
+    f.rows.last().resize(256);
+    f.rows.last().last().text = "b";
+    const QString path = m_dir->filePath("dimensoes.xls");
+    QCOMPARE(f.writeXls(path), QString());
+    QVERIFY(QFileInfo(path).size() < 16 * 1024);
+    {
+        XlsReader reader(path);
+        QCOMPARE(rowsOf(reader, 0),
+                 (QList<QStringList>{{"1", "a"}, QStringList{"65536"} + QStringList(255, "") + QStringList{"b"}}));
+    }
+    // Within 64 MB the library fails, and says so as a damaged file; the importer goes on.
+    QString error;
+    try {
+        XlsReader reader(path, XlsReader::Limits{64 << 20, 60});
+        rowsOf(reader, 0);
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QVERIFY2(error.startsWith("o arquivo .xls está corrompido ou incompleto (código ") ||
+                 error.startsWith("a leitura do arquivo .xls passou do limite de 64 MB de memória"),
+             qPrintable(error));
+}
+
+void TestImportaEntrada::testXlsLibraryCrash()
+{
+    // The sample's header and first rows as .xls, with a record two bytes long turned into the sheet's
+    // size record (DIMENSIONS, fourteen bytes): libfreexl reads past it and crashes, the fuzzer found.
+    ListaFixture f = ListaFixture::sample();
+    f.rows = f.rows.mid(0, f.headerRow + 4);
+    const QString path = m_dir->filePath("quebra.xls");
+    QCOMPARE(f.writeXls(path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QList<std::array<int, 3>> patch = {{2617, 0x00, 0x02}, {2646, 0xDD, 0x00}, {2647, 0x00, 0x02}};
+    for (const auto& [at, was, now] : patch) {
+        if (bytes.size() <= at || quint8(bytes[at]) != was) {
+            QSKIP("the .xls writer's output is not the one this change was made for");
+        }
+        bytes[at] = char(now);
+    }
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    QString error;
+    try {
+        XlsReader reader(path);
+        rowsOf(reader, 0);
+    } catch (const ImportError& e) {
+        error = e.text();
+    }
+    QVERIFY2(error.startsWith("a leitura do arquivo .xls falhou: a libfreexl, que a faz num processo à parte, terminou "
+                              "com o sinal "),
+             qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestImportaEntrada)
+#include "TestImportaEntrada.moc"
