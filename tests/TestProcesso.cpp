@@ -115,7 +115,8 @@ void TestProcesso::aSecondStartBringsTheFirstForward()
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), first, 30000);
     // The user leaves it: minimised to the task bar.
     xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), first});
-    QVERIFY(xdotool({QStringLiteral("getactivewindow")}) != first);
+    // The window manager hands the focus on after the window is unmapped, not with it.
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}) != first, 30000);
 
     // The second copy ends quietly with 0 (an error box would keep it running) ...
     QProcess second;
