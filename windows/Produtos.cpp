@@ -98,6 +98,9 @@ void TfrmProdutos::AtualizaProdutos()
 {
     Query& produtos = DM->qrProdutos;
     produtos.close();
+    // A reload that fails leaves no product: its details and presentations go with it.
+    DM->qrDetalhesProd.close();
+    DM->qrApresentacao.close();
     produtos.clearSql();
     produtos.addSql(SqlProdutos);
     produtos.prepare();
@@ -107,6 +110,7 @@ void TfrmProdutos::AtualizaProdutos()
 
 void TfrmProdutos::AtualizaDetalhes()
 {
+    DM->qrApresentacao.close(); // not the previous product's, should the details fail
     abrePorProduto(DM->qrDetalhesProd);
     const bool variosSais = DM->qrDetalhesProd.fieldInt(QStringLiteral("QuantSal")) >= 2;
     setFontColor(m_ui->DescProduto,
