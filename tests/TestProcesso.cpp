@@ -42,10 +42,8 @@ private slots:
     void sessionEndEndsTheProgram();
     void aSecondStartBringsTheFirstForward();
     void aFailedStartEndsWithAnError();
-    void sessionEndAtTheStartUpBox_data();
-    void sessionEndAtTheStartUpBox();
-    void sessionEndWhileConnecting_data();
-    void sessionEndWhileConnecting();
+    void sessionEndBeforeTheMainWindow_data();
+    void sessionEndBeforeTheMainWindow();
 
 private:
     /// Starts a copy of the program beside its configuration; with wait, until its main window shows,
@@ -151,18 +149,20 @@ QString TestProcesso::startBroken(QTemporaryDir& folder, const QByteArray& confi
     ini.close();
     m_first.setProgram(exe);
     m_first.setWorkingDirectory(folder.path());
+    m_first.setStandardErrorFile(folder.filePath(QStringLiteral("stderr.txt")));
     m_first.start();
     if (!m_first.waitForStarted()) {
         return QString();
     }
     const QString window =
         xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(m_first.processId()), QStringLiteral("--name"), title})
+                 QStringLiteral("--pid"), QString::number(m_first.processId()), QStringLiteral("--name"), title},
+                30000)
             .section(QLatin1Char('\n'), 0, 0);
     if (window.isEmpty()) {
-        qWarning("no window %s; the program %s: %s", qPrintable(title),
-                 m_first.state() == QProcess::NotRunning ? "ended" : "runs",
-                 m_first.readAllStandardError().constData());
+        QFile log(folder.filePath(QStringLiteral("stderr.txt")));
+        log.open(QIODevice::ReadOnly);
+        qWarning("no window %s; the program wrote: %s", qPrintable(title), log.readAll().constData());
     }
     return window;
 }
@@ -175,51 +175,43 @@ void TestProcesso::aFailedStartEndsWithAnError()
                                     QStringLiteral("^Erro!$"));
     QVERIFY(!box.isEmpty());
     // The user closes the start-up box: the program ends, and says to whoever started it that it failed.
-    xdotool({QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box, QStringLiteral("key"),
+             QStringLiteral("Return")});
     QVERIFY(m_first.waitForFinished(30000));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 1);
 }
 
-void TestProcesso::sessionEndAtTheStartUpBox_data()
+void TestProcesso::sessionEndBeforeTheMainWindow_data()
 {
-    sessionEndEndsTheProgram_data();
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("connecting"); // else at the start-up box
+    for (const bool connecting : {false, true}) {
+        const char* const state = connecting ? "while connecting" : "at the start-up box";
+        QTest::addRow("SIGTERM %s", state) << int(SIGTERM) << connecting;
+        QTest::addRow("SIGINT %s", state) << int(SIGINT) << connecting;
+        QTest::addRow("SIGHUP %s", state) << int(SIGHUP) << connecting;
+    }
 }
 
-void TestProcesso::sessionEndAtTheStartUpBox()
+void TestProcesso::sessionEndBeforeTheMainWindow()
 {
     QFETCH(int, signal);
+    QFETCH(bool, connecting);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(!startBroken(folder, "[Skins]\r\nCaminho=" + folder.filePath("ausente").toUtf8() + "\r\n",
-                         QStringLiteral("^Erro!$"))
-                 .isEmpty());
-    QCOMPARE(::kill(pid_t(m_first.processId()), signal), 0);
-    // The box goes, and the program ends by itself: the start failed.
-    QVERIFY(m_first.waitForFinished(30000));
-    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_first.exitCode(), 1);
-}
-
-void TestProcesso::sessionEndWhileConnecting_data()
-{
-    sessionEndEndsTheProgram_data();
-}
-
-void TestProcesso::sessionEndWhileConnecting()
-{
-    QFETCH(int, signal);
-    // A "server" that takes the network connection and never answers: the connect waits for its time limit,
-    // two minutes here, under "Aguarde…".
+    // While connecting: a "server" that takes the network connection and never answers, so that the connect
+    // waits for its time limit, two minutes here, under "Aguarde…".
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QByteArray config = "[Skins]\r\nCaminho=127.0.0.1/" + QByteArray::number(silent.serverPort()) +
-                              ":/srv/zelquimo\r\n[Conexao]\r\nTempoConexao=120\r\n";
-    QVERIFY(!startBroken(folder, config, QStringLiteral("^Zelquimo$")).isEmpty());
+    const QByteArray config = connecting ? "[Skins]\r\nCaminho=127.0.0.1/" + QByteArray::number(silent.serverPort()) +
+                                               ":/srv/zelquimo\r\n[Conexao]\r\nTempoConexao=120\r\n"
+                                         : "[Skins]\r\nCaminho=" + folder.filePath("ausente").toUtf8() + "\r\n";
+    QVERIFY(
+        !startBroken(folder, config, connecting ? QStringLiteral("^Zelquimo$") : QStringLiteral("^Erro!$")).isEmpty());
     QCOMPARE(::kill(pid_t(m_first.processId()), signal), 0);
-    // Well before the time limit the program has ended by itself, without the start-up box.
+    // The box goes, and well before the time limit the program has ended by itself, without another box:
+    // the start failed.
     QVERIFY(m_first.waitForFinished(60000));
     QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_first.exitCode(), 1);

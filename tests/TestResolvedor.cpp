@@ -85,9 +85,8 @@ void TestResolvedor::connectTimeLimitCoversTheNameLookup()
 {
     QTemporaryDir exe;
     QVERIFY(exe.isValid());
-    QVERIFY(writeFile(exe.filePath("Zelquimo.INI"),
-                      "[Skins]\r\nCaminho=servidor.zelquimo.test/3050:/srv/zelquimo\r\n"
-                      "[Conexao]\r\nTempoConexao=1\r\n"));
+    QVERIFY(writeFile(exe.filePath("Zelquimo.INI"), "[Skins]\r\nCaminho=servidor.zelquimo.test/3050:/srv/zelquimo\r\n"
+                                                    "[Conexao]\r\nTempoConexao=1\r\n"));
     QVERIFY(writeFile(exe.filePath("ZelquimoLogin.INI"), "[Conexao]\r\nUsuario=SYSDBA\r\nSenha=x\r\n"));
 
     TDM dm;
