@@ -100,6 +100,8 @@ private slots:
     void laterFailuresSayTheirClass();
     void loopingProcedureIsCancelled();
     void anUnknownFaultKeepsTheEngineTextUnderDetails();
+    void aRefusedReadNamesTheLogin_data();
+    void aRefusedReadNamesTheLogin();
     void invalidConnectTimeoutIsNamed_data();
     void invalidConnectTimeoutIsNamed();
     void nameLookupIsBoundAndCancellable_data();
@@ -318,6 +320,34 @@ void TestFalhas::anUnknownFaultKeepsTheEngineTextUnderDetails()
         QCOMPARE(e.details(), e.message());
         QVERIFY2(e.message().contains("divide by zero"), qPrintable(e.message()));
     }
+}
+
+void TestFalhas::aRefusedReadNamesTheLogin_data()
+{
+    QTest::addColumn<QByteArray>("login"); // null: no login file
+    QTest::addColumn<QString>("note");     // %e: the program's folder
+    QTest::newRow("a user other than the owner")
+        << QByteArray("[Conexao]\r\nUsuario=JOAO\r\n") << "Usuário: JOAO, de %e/ZelquimoLogin.INI.";
+    QTest::newRow("no login file") << QByteArray()
+                                   << "Não há arquivo de login (%e/ZelquimoLogin.INI): o programa entrou com o "
+                                      "usuário do sistema.";
+}
+
+// What the box of a refused read adds to the sentence: who the program logged in as, and from where.
+void TestFalhas::aRefusedReadNamesTheLogin()
+{
+    QFETCH(QByteArray, login);
+    QFETCH(QString, note);
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    TestDatabase::writeConfig(exe.path(), m_dir.filePath("dados"));
+    if (!login.isNull()) {
+        QVERIFY(writeFile(exe.filePath("ZelquimoLogin.INI"), login));
+    }
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(dm.DataModuleCreate(skin, exe.path()));
+    QCOMPARE(dm.loginNote(), QString(note).replace("%e", exe.path()));
 }
 
 void TestFalhas::invalidConnectTimeoutIsNamed_data()
