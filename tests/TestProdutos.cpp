@@ -1,4 +1,5 @@
 #include "ChildForm.h"
+#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "DBText.h"
@@ -262,7 +263,7 @@ private slots:
     void consultaAnteriorRestoresMinimisedLookup();
     void fecharClosesAndReopeningStartsAfresh();
     void emptyListGivesEmptyDetails();
-    void failedReloadKeepsEarlierDetails();
+    void failedReloadEmptiesTheDetails();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -667,7 +668,7 @@ void TestProdutos::emptyListGivesEmptyDetails()
     QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
 }
 
-void TestProdutos::failedReloadKeepsEarlierDetails()
+void TestProdutos::failedReloadEmptiesTheDetails()
 {
     digita(localizar(), QStringLiteral("amox"));
     QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
@@ -680,10 +681,10 @@ void TestProdutos::failedReloadKeepsEarlierDetails()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const MessageBoxWatcher::Box box = m_boxes->boxes.takeFirst();
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains(QStringLiteral("PRO_SEM_COLUNA"), Qt::CaseInsensitive), qPrintable(box.text));
+    QCOMPARE(box.text, DatabaseError::sentence(DatabaseError::Kind::StructureMissing));
+    // No product is on show: neither are the details and presentations of the one before.
     QCOMPARE(grade()->model()->rowCount(), 0);
-    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
-    QCOMPARE(corDoNome(), QColor(Qt::red));
+    QCOMPARE(detalhesMostrados(), (QStringList{QString(), QString(), QString(), QString()}));
 }
 
 QTEST_MAIN(TestProdutos)
