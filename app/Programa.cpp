@@ -81,7 +81,11 @@ int runProgram(QApplication& app, const QString& executableFolder)
             return; // the session is ending: nobody is left to read it
         }
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        box.setInformativeText(DM->openFailureReason());
+        // A path is one word: the line breaks before it, never inside it.
+        QString reason = DM->openFailureReason();
+        reason.replace(QLatin1Char('/'), QStringLiteral("/\u2060"))
+            .replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+        box.setInformativeText(reason);
         box.setDetailedText(DM->openFailureDetails());
         box.exec();
     });
