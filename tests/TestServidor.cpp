@@ -147,6 +147,7 @@ private slots:
     void killedServerIsRecoveredAfterRestart();
     void stoppedServerIsCancelledAndRecovered();
     void loopingProcedureIsCancelled();
+    void aRefusedReadNamesTheLogin();
 
 private:
     void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
@@ -424,6 +425,31 @@ void TestServidor::loopingProcedureIsCancelled()
     QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(productRows(), kTodos);
+}
+
+// An ordinary user, named in the login file, whom the database does not let read: the box says who the program
+// logged in as and from which file, in Portuguese; the engine's text is in the log.
+void TestServidor::aRefusedReadNamesTheLogin()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString built = TestDatabase::create(data.filePath("mxskin99.skn"), kFixture);
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+    writeWorkstation(data.path(), QString());
+    QFile login(m_exe.filePath("ZelquimoLogin.INI"));
+    QVERIFY(login.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    login.write("[Conexao]\r\nUsuario=JOAO\r\n");
+    login.close();
+
+    DM = new TDM;
+    TSkinData skin;
+    QVERIFY(DM->DataModuleCreate(skin, m_exe.path()));
+    MessageBoxWatcher boxes;
+    guarded(&DM->qrLaboratorios, &Query::open)();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::PermissionRefused) +
+                                      " Usuário: JOAO, de " + m_exe.filePath("ZelquimoLogin.INI") + ".");
+    QCOMPARE(boxes.boxes[0].details, QString());
 }
 
 QTEST_MAIN(TestServidor)
