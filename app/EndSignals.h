@@ -6,13 +6,29 @@
 class QSocketNotifier;
 
 /// The end of the user's session (SIGTERM, SIGINT, SIGHUP) reaches the GUI thread as a signal of ours.
-/// The process handler only writes the signal's number to a pipe, which the event loop reads; the
-/// handlers in place before (the embedded database engine's among them) come back when this object goes.
+///
+/// install() puts the process handlers in place; main calls it first of all, so that no signal finds the
+/// default action (death by signal) in any state of the program. The handler only sets a flag and writes the
+/// signal's number to a pipe, which an EndSignals object reads from the event loop. A signal that was ignored
+/// when the program started (nohup) stays ignored.
+///
+/// The Firebird client library puts its own SIGINT and SIGTERM handler on top on its first call through its
+/// dispatcher: a multiplexer that shuts the client's engine down from a thread of its own and then calls the
+/// handler it found. Shutting the engine down under the program's own connection races with the program's
+/// clean end (detach, then the client's own shutdown when the process exits), so install() is called again
+/// once the client library has set itself up, and ours wins.
 class EndSignals : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Installs (or puts back) the process handlers. Safe to call more than once.
+    static void install();
+    /// Whether an end signal has arrived since the program started.
+    static bool requested();
+
+    /// Reads the pipe from the event loop; a signal that arrived before it exists is delivered as soon as
+    /// the event loop runs.
     explicit EndSignals(QObject* parent = nullptr);
     ~EndSignals() override;
     EndSignals(const EndSignals&) = delete;
@@ -25,7 +41,5 @@ private:
     static void handler(int signal);
     void readPipe();
 
-    static int s_pipe[2];
     QSocketNotifier* m_notifier = nullptr;
-    struct sigaction m_previous[3];
 };

@@ -7,6 +7,7 @@
 #include "SkinData.h"
 
 #include <cstdio>
+#include <QFileInfo>
 
 TDM* DM = nullptr;
 QWidget* FormConsulta = nullptr;
@@ -25,47 +26,90 @@ QString serverOf(const QString& name)
     return colon > 1 ? name.left(colon) : QString();
 }
 
+// A path too long to show whole: its beginning and its end.
+QString shortened(const QString& path)
+{
+    return path.size() <= 120 ? path : path.left(60) + QStringLiteral("…") + path.right(40);
+}
+
 // Why the configured database did not open, in the words a clerk can act on, naming the file or the server
-// as the configuration writes it.
-QString openFailureReason(const DatabaseError& error, const QString& name, int timeout)
+// as the file system names it.
+QString openFailureReason(const DatabaseError& error, const QString& name, int timeout, const QString& loginPath,
+                          bool loginMissing)
 {
     const QString server = serverOf(name);
+    const QString where = server.isEmpty() ? name : server;
     switch (error.kind()) {
     case DatabaseError::Kind::FileNotFound:
         return QStringLiteral("Arquivo não encontrado: %1").arg(name);
     case DatabaseError::Kind::NoFilePermission:
         return QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    case DatabaseError::Kind::PathTooLong:
+        return QStringLiteral("O caminho do arquivo é longo demais (%1 caracteres): %2")
+            .arg(name.size())
+            .arg(shortened(name));
+    case DatabaseError::Kind::OtherVersion: {
+        const auto [found, supported] = error.onDiskVersions();
+        if (found == 0 || found == supported) {
+            return QStringLiteral("O banco de dados é de uma versão do Firebird que este computador não lê: %1")
+                .arg(name);
+        }
+        return QStringLiteral(
+                   "O banco de dados é de uma versão %1 do Firebird (estrutura %2; este computador lê a %3): %4")
+            .arg(found > supported ? QStringLiteral("mais nova") : QStringLiteral("mais antiga"))
+            .arg(found)
+            .arg(supported)
+            .arg(name);
+    }
     case DatabaseError::Kind::NotADatabase:
     case DatabaseError::Kind::Damaged:
         return QStringLiteral("O arquivo não é um banco de dados ou está danificado: %1").arg(name);
+    case DatabaseError::Kind::NameLookup:
+        return QStringLiteral("O nome do servidor não pôde ser resolvido: %1")
+            .arg(where.section(QLatin1Char('/'), 0, 0));
+    case DatabaseError::Kind::ForeignService:
+        return QStringLiteral("No endereço responde outro serviço, não um servidor Firebird: %1").arg(where);
     case DatabaseError::Kind::ServerUnreachable:
     case DatabaseError::Kind::ConnectionLost:
-        return QStringLiteral("O servidor não pode ser alcançado: %1").arg(server.isEmpty() ? name : server);
+        return QStringLiteral("O servidor não pode ser alcançado: %1").arg(where);
     case DatabaseError::Kind::Timeout:
-        return QStringLiteral("O servidor não respondeu em %1 segundos: %2")
-            .arg(timeout)
-            .arg(server.isEmpty() ? name : server);
+        return QStringLiteral("O servidor não respondeu em %1 segundos: %2").arg(timeout).arg(where);
     case DatabaseError::Kind::LoginRefused:
-        return QStringLiteral("O servidor recusou o usuário ou a senha de %1: %2")
-            .arg(TDM::kLoginFile, server.isEmpty() ? name : server);
+        return loginMissing
+                   ? QStringLiteral("Arquivo de login não encontrado (%1); o servidor pede usuário e senha: %2")
+                         .arg(loginPath, where)
+                   : QStringLiteral("O servidor recusou o usuário ou a senha de %1: %2").arg(loginPath, where);
     case DatabaseError::Kind::InUse:
         return QStringLiteral("O banco de dados está em uso por outro programa: %1").arg(name);
     case DatabaseError::Kind::PermissionRefused:
-        return QStringLiteral("O usuário de %1 não tem permissão de leitura: %2").arg(TDM::kLoginFile, name);
-    case DatabaseError::Kind::StructureMissing:
+        return loginMissing ? QStringLiteral("Arquivo de login não encontrado (%1); o usuário do sistema não tem "
+                                             "permissão de leitura: %2")
+                                  .arg(loginPath, name)
+                            : QStringLiteral("O usuário de %1 não tem permissão de leitura: %2").arg(loginPath, name);
     case DatabaseError::Kind::Cancelled:
+        return QStringLiteral("A abertura do banco de dados foi cancelada: %1").arg(name);
+    case DatabaseError::Kind::StructureMissing:
     case DatabaseError::Kind::Other:
         break;
     }
-    return QStringLiteral("%1: %2").arg(name, error.message());
+    return QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(name);
 }
 
-// Seconds from the configuration; anything but a whole number from 1 to 600 keeps the default.
-int connectTimeout(const QString& value)
+// Seconds from the configuration, from 1 to 600; an empty value gives the default, and so does an invalid one,
+// which is named on standard error with the value used.
+int connectTimeout(const QString& value, const QString& configPath)
 {
+    if (value.trimmed().isEmpty()) {
+        return Database::kDefaultConnectTimeout;
+    }
     bool ok = false;
     const int seconds = value.trimmed().toInt(&ok);
-    return ok && seconds >= 1 && seconds <= 600 ? seconds : Database::kDefaultConnectTimeout;
+    if (ok && seconds >= 1 && seconds <= 600) {
+        return seconds;
+    }
+    qWarning("Zelquimo: TempoConexao inválido em %s: \"%s\" (de 1 a 600 segundos); usado: %d segundos.",
+             qUtf8Printable(configPath), qUtf8Printable(value), Database::kDefaultConnectTimeout);
+    return Database::kDefaultConnectTimeout;
 }
 
 } // namespace
@@ -150,15 +194,17 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 {
     Conexao.close();
     m_openFailureReason.clear();
+    m_openFailureDetails.clear();
 
     const QString folder = installationFolder(executableFolder);
+    const QString configPath = settingsFile(folder, kConfigFile);
     try {
-        const IniFile config(settingsFile(folder, kConfigFile));
+        const IniFile config(configPath);
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
         m_aliquotaPmc = config.readString(QStringLiteral("Preco"), QStringLiteral("Aliquota"));
         // Not in the original configuration: a slow link may need a longer limit for connecting.
         Conexao.setConnectTimeout(
-            connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao"))));
+            connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao")), configPath));
     } catch (const FileReadError& e) {
         return openFailed(e.reason());
     }
@@ -172,16 +218,18 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     }
 
     const QString name = databaseName(m_dataFolder);
+    m_loginPath = settingsFile(folder, kLoginFile);
+    m_loginMissing = !QFileInfo::exists(m_loginPath);
     try {
-        const QString loginPath = settingsFile(folder, kLoginFile);
-        const IniFile login(loginPath);
+        const IniFile login(m_loginPath);
         const QString password = login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha"));
         if (!password.isEmpty() && login.readableByOthers()) {
             qWarning("Aviso: o arquivo de login \"%s\" pode ser lido por outros usuários; deixe-o só para o dono "
                      "(chmod 600).",
-                     qUtf8Printable(loginPath));
+                     qUtf8Printable(m_loginPath));
         }
-        Conexao.setLogin(login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario")), password);
+        m_user = login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario"));
+        Conexao.setLogin(m_user, password);
     } catch (const FileReadError& e) {
         // The cause to name, not what the engine would say of an empty login.
         return openFailed(QStringLiteral("Não foi possível ler o arquivo de login. %1").arg(e.reason()));
@@ -190,11 +238,29 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         Conexao.setDatabaseName(name);
         Conexao.open();
     } catch (const DatabaseError& e) {
-        return openFailed(::openFailureReason(e, name, Conexao.connectTimeout()));
+        if (m_dataFolder.isEmpty()) {
+            // Without a data folder the program looked at the root folder: the configuration is the cause.
+            return openFailed(QFileInfo::exists(configPath)
+                                  ? QStringLiteral("O arquivo de configuração não tem \"Caminho\" na seção [Skins]: %1")
+                                        .arg(configPath)
+                                  : QStringLiteral("Arquivo de configuração não encontrado: %1").arg(configPath));
+        }
+        m_openFailureDetails = e.details();
+        return openFailed(
+            ::openFailureReason(e, localPath(name), Conexao.connectTimeout(), m_loginPath, m_loginMissing));
     } catch (const std::exception& e) {
-        return openFailed(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+        return openFailed(QStringLiteral("%1: %2").arg(localPath(name), QString::fromUtf8(e.what())));
     }
     return true;
+}
+
+QString TDM::loginNote() const
+{
+    if (m_loginMissing) {
+        return QStringLiteral("Não há arquivo de login (%1): o programa entrou com o usuário do sistema.")
+            .arg(m_loginPath);
+    }
+    return m_user.isEmpty() ? QString() : QStringLiteral("Usuário: %1, de %2.").arg(m_user, m_loginPath);
 }
 
 bool TDM::openFailed(const QString& reason)

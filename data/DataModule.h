@@ -43,6 +43,11 @@ public:
     /// Why the configured database did not open at creation, in Portuguese, naming the file or the
     /// server as the configuration writes it; empty when it opened.
     QString openFailureReason() const { return m_openFailureReason; }
+    /// The engine's own text for the start-up box's "Detalhes", when the reason names no known cause.
+    QString openFailureDetails() const { return m_openFailureDetails; }
+    /// Who the program logs in as, for a box about a refused login or read: the user and the login file, or
+    /// that there is no login file; empty before the start.
+    QString loginNote() const;
 
     static const QString kConfigFile;
     static const QString kLoginFile;
@@ -64,6 +69,10 @@ private:
     QString m_dataFolder;
     QString m_aliquotaPmc;
     QString m_openFailureReason;
+    QString m_openFailureDetails;
+    QString m_loginPath;
+    bool m_loginMissing = false;
+    QString m_user;
 };
 
 /// The data module, created once by the main program right after the main window.

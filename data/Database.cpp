@@ -185,14 +185,34 @@ private:
     int m_refs = 1;
 };
 
+// A failed lookup of a server's name, as the client reports its own.
+[[noreturn]] void raiseLookupError(const QString& host, const QString& why)
+{
+    const QByteArray hostText = host.toUtf8();
+    const QByteArray whyText = why.toUtf8();
+    const ISC_STATUS vector[] = {isc_arg_gds,    isc_network_error,
+                                 isc_arg_string, reinterpret_cast<ISC_STATUS>(hostText.constData()),
+                                 isc_arg_gds,    isc_net_lookup_err,
+                                 isc_arg_gds,    isc_random,
+                                 isc_arg_string, reinterpret_cast<ISC_STATUS>(whyText.constData()),
+                                 isc_arg_end};
+    IStatus* status = fb::master()->getStatus();
+    status->setErrors(vector);
+    FbException e(status);
+    status->dispose();
+    throw e;
+}
+
 } // namespace
 
 // One call into the client library and what came of it.
 class Database::Call final : public PendingCall
 {
 public:
-    Call(Database& database, const std::function<void()>& work, bool cancellable)
-        : m_database(database), m_work(work), m_cancellable(cancellable)
+    Call(Database& database, const std::function<void()>& work, bool cancellable,
+         const std::function<void()>& connectCancel)
+        : m_database(database), m_work(work), m_cancellable(cancellable || connectCancel),
+          m_connectCancel(connectCancel)
     {
     }
 
@@ -239,9 +259,15 @@ public:
     }
 
     bool cancellable() const override { return m_cancellable; }
+    bool connecting() const override { return bool(m_connectCancel); }
 
     void cancel(bool abort) override
     {
+        if (m_connectCancel) {
+            m_cancelRequested = true;
+            m_connectCancel();
+            return;
+        }
         if (!m_cancellable || !m_database.m_attachment) {
             return;
         }
@@ -263,6 +289,7 @@ private:
     Database& m_database;
     std::function<void()> m_work;
     const bool m_cancellable;
+    const std::function<void()> m_connectCancel;
     std::exception_ptr m_error;
     std::mutex m_mutex;
     std::condition_variable m_finished;
@@ -343,6 +370,11 @@ void Database::setLogin(const QString& user, const QString& password)
 
 void Database::run(const std::function<void()>& work, bool cancellable)
 {
+    run(work, cancellable, {});
+}
+
+void Database::run(const std::function<void()>& work, bool cancellable, const std::function<void()>& connectCancel)
+{
     if (m_lost) {
         fb::raise(isc_lost_db_connection);
     }
@@ -351,7 +383,7 @@ void Database::run(const std::function<void()>& work, bool cancellable)
         fb::raise(isc_random, "database call already in progress");
     }
     m_busy = true;
-    auto call = std::make_shared<Call>(*this, work, cancellable && m_attachment != nullptr);
+    auto call = std::make_shared<Call>(*this, work, cancellable && m_attachment != nullptr, connectCancel);
     if (!m_waiter) {
         call->execute();
     } else {
@@ -401,6 +433,17 @@ IResultSet* Database::openCursor(const std::function<IResultSet*()>& open, unsig
     return cursor;
 }
 
+void Database::startClient() noexcept
+{
+    try {
+        fb::Status status;
+        fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+        fb::Ref<IAttachment> none(provider->attachDatabase(&status, nullptr, 0, nullptr));
+    } catch (const FbException&) {
+        // As intended: there is no database without a name.
+    }
+}
+
 void Database::open()
 {
     if (m_lost) {
@@ -409,10 +452,104 @@ void Database::open()
     if (m_attachment) {
         return;
     }
-    fb::Status status;
-    IXpbBuilder* dpb = nullptr; // disposable, not reference-counted
+    // One deadline for the name lookup and the attach; without a limit, a day stands for none.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(m_connectTimeout > 0 ? m_connectTimeout : 86400);
+    Connect connect{HostLookup(m_resolver)};
+    IAttachment* attachment = nullptr;
     try {
-        dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        run([&] { attachment = attach(deadline, connect); }, false,
+            [&] {
+                connect.cancelled = true;
+                connect.lookup.cancel();
+            });
+        m_attachment = attachment;
+        m_lost = false;
+    } catch (const FbException& e) {
+        m_lost = false; // nothing attached: the next open simply tries again
+        DatabaseError error = fb::toDatabaseError(e.getStatus());
+        // The client says the same when the peer said nothing until the time limit (a stopped server) and
+        // when it answered at once in another protocol (another service on the port).
+        if (fb::hasCode(e.getStatus(), isc_connect_reject)) {
+            error.setKind(connect.rejectedEarly ? DatabaseError::Kind::ForeignService : DatabaseError::Kind::Timeout);
+        }
+        throw error;
+    }
+}
+
+// On the connection's thread. A server's name is looked up here, under the connect's deadline and its
+// Cancelar, and the client is given the numeric addresses in turn: its own lookup has no bound but the
+// resolver's (ten seconds and more for a resolver that never answers).
+IAttachment* Database::attach(std::chrono::steady_clock::time_point deadline, Connect& connect)
+{
+    const std::atomic<bool>& cancelled = connect.cancelled;
+    const QString name = localPath(m_databaseName);
+    QStringList targets;
+    // "host:/path" or "host/port:/path"; a drive letter is no server.
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon > 1 && !name.contains(QLatin1String("://"))) {
+        const QString server = name.left(colon);
+        const qsizetype slash = server.indexOf(QLatin1Char('/'));
+        const QString host = server.left(slash);
+        const QString rest = name.mid(host.size()); // "/port:/path" or ":/path"
+        if (!host.startsWith(QLatin1Char('[')) && !HostLookup::isNumeric(host)) {
+            QStringList addresses;
+            switch (connect.lookup.lookup(host, deadline, addresses)) {
+            case HostLookup::Result::Cancelled:
+                fb::raise(isc_cancelled);
+            case HostLookup::Result::TimedOut:
+                raiseLookupError(host,
+                                 QStringLiteral("o servidor de nomes não respondeu em %1 s").arg(m_connectTimeout));
+            case HostLookup::Result::NotFound:
+                raiseLookupError(host, QStringLiteral("nome desconhecido"));
+            case HostLookup::Result::Found:
+                for (const QString& address : addresses) {
+                    targets << (address.contains(QLatin1Char(':')) ? QLatin1Char('[') + address + QLatin1Char(']')
+                                                                   : address) +
+                                   rest;
+                }
+                break;
+            }
+        }
+    }
+    if (targets.isEmpty()) {
+        targets << name;
+    }
+
+    for (qsizetype i = 0;; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            IAttachment* attachment = attachTo(targets[i].toUtf8(), deadline);
+            if (cancelled) {
+                // Cancelar came while the attach ran, which nothing interrupts: undo it.
+                fb::Status status;
+                try {
+                    attachment->detach(&status);
+                } catch (const FbException&) {
+                    attachment->release();
+                }
+                fb::raise(isc_cancelled);
+            }
+            return attachment;
+        } catch (const FbException& e) {
+            // A rejection well before the time limit came from a peer that answered.
+            const auto now = std::chrono::steady_clock::now();
+            connect.rejectedEarly = now - started < (deadline - started) * 9 / 10;
+            // Refused on this address: the next one, as the client does with the addresses of a name.
+            if (i + 1 < targets.size() && !cancelled && fb::hasCode(e.getStatus(), isc_net_connect_err) &&
+                std::chrono::steady_clock::now() < deadline) {
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+IAttachment* Database::attachTo(const QByteArray& path, std::chrono::steady_clock::time_point deadline)
+{
+    fb::Status status;
+    IXpbBuilder* dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    try {
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         // The names are stored in Windows-1252: delivered as stored, they need no conversion by the engine.
         dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1252");
@@ -422,30 +559,21 @@ void Database::open()
         if (!m_password.isEmpty()) {
             dpb->insertString(&status, isc_dpb_password, m_password.toUtf8().constData());
         }
-        // Bounds the connect, including a server that accepts the network connection and never answers.
+        // What is left of the connect's time bounds the attach, including a server that accepts the network
+        // connection and never answers.
         if (m_connectTimeout > 0) {
-            dpb->insertInt(&status, isc_dpb_connect_timeout, m_connectTimeout);
+            const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+            dpb->insertInt(&status, isc_dpb_connect_timeout, std::max<int>(1, int(left.count())));
         }
-        const QByteArray path = localPath(m_databaseName).toUtf8();
-        IAttachment* attachment = nullptr;
-        run(
-            [&] {
-                fb::Status callStatus;
-                fb::Ref<IProvider> provider(fb::master()->getDispatcher());
-                attachment = provider->attachDatabase(&callStatus, path.constData(), dpb->getBufferLength(&callStatus),
-                                                      dpb->getBuffer(&callStatus));
-            },
-            false);
-        m_attachment = attachment;
-        m_lost = false;
-    } catch (const FbException& e) {
-        m_lost = false; // nothing attached: the next open simply tries again
-        if (dpb) {
-            dpb->dispose();
-        }
-        throw fb::toDatabaseError(e.getStatus());
+        fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+        IAttachment* attachment =
+            provider->attachDatabase(&status, path.constData(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        dpb->dispose();
+        return attachment;
+    } catch (...) {
+        dpb->dispose();
+        throw;
     }
-    dpb->dispose();
 }
 
 void Database::close() noexcept

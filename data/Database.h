@@ -1,7 +1,12 @@
 #pragma once
 
+#include "HostLookup.h"
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -23,8 +28,11 @@ public:
     virtual bool waitFinished(int milliseconds) = 0;
     /// notify runs once, on the call's thread, when the call ends (at once when it has ended already).
     virtual void onFinished(std::function<void()> notify) = 0;
-    /// Whether cancel() can stop this call (a connect cannot be cancelled; it has its own time limit).
+    /// Whether cancel() can stop this call.
     virtual bool cancellable() const = 0;
+    /// Whether this call is a connect: cancel() stops its name lookup at once, and an attach in progress
+    /// when it returns (within the connect time limit).
+    virtual bool connecting() const = 0;
     /// Asks the engine to cancel the running statement; with abort the connection is cut instead, for a
     /// server that does not answer at all. The call then ends with a "cancelled" error.
     virtual void cancel(bool abort) = 0;
@@ -62,11 +70,18 @@ public:
     QString databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
     void setLogin(const QString& user, const QString& password);
-    /// Seconds a connect may take before it fails (also the limit for a server that accepts the network
-    /// connection but never answers).
+    /// Seconds a connect may take before it fails: the lookup of the server's name and the attach together
+    /// (also the limit for a server that accepts the network connection but never answers).
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     int connectTimeout() const { return m_connectTimeout; }
     static constexpr int kDefaultConnectTimeout = 5;
+
+    /// How the server's name is looked up (the system's resolver unless a test sets another).
+    void setResolver(HostLookup::Resolver resolver) { m_resolver = std::move(resolver); }
+
+    /// Lets the client library set itself up now, its signal handlers included (it does so on its first
+    /// call through its dispatcher): an attach without a name, which fails at once.
+    static void startClient() noexcept;
 
     void setWaiter(CallWaiter* waiter) { m_waiter = waiter; }
     CallWaiter* waiter() const { return m_waiter; }
@@ -105,6 +120,16 @@ private:
     class Worker;
     class Call;
 
+    void run(const std::function<void()>& call, bool cancellable, const std::function<void()>& connectCancel);
+    // What a connect in progress shares with its Cancelar.
+    struct Connect
+    {
+        HostLookup lookup;
+        std::atomic<bool> cancelled{false};
+        bool rejectedEarly = false;
+    };
+    Firebird::IAttachment* attach(std::chrono::steady_clock::time_point deadline, Connect& connect);
+    Firebird::IAttachment* attachTo(const QByteArray& path, std::chrono::steady_clock::time_point deadline);
     void dropLostConnection() noexcept;
     void detachQuietly() noexcept;
 
@@ -116,6 +141,7 @@ private:
     bool m_lost = false;
     bool m_busy = false;
     CallWaiter* m_waiter = nullptr;
+    HostLookup::Resolver m_resolver = HostLookup::systemResolver;
     std::unique_ptr<Worker> m_worker;
     std::vector<Query*> m_queries;
     std::vector<Transaction*> m_transactions;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ibase.h>
+#include <QRegularExpression>
 
 DatabaseError::DatabaseError(const QString& message, long code, const QString& sqlState, const QList<long>& codes,
                              int osError)
@@ -12,6 +13,9 @@ DatabaseError::DatabaseError(const QString& message, long code, const QString& s
 
 DatabaseError::Kind DatabaseError::kind() const
 {
+    if (m_kindSet) {
+        return m_kind;
+    }
     const auto has = [this](long c) { return m_codes.contains(c); };
     if (has(isc_cancelled)) {
         return Kind::Cancelled;
@@ -28,7 +32,10 @@ DatabaseError::Kind DatabaseError::kind() const
     if (has(isc_bug_check) || has(isc_db_corrupt) || has(isc_badpage)) {
         return Kind::Damaged;
     }
-    if (has(isc_bad_db_format) || has(isc_wrong_ods) || has(isc_badodsver)) {
+    if (has(isc_wrong_ods) || has(isc_badodsver)) {
+        return Kind::OtherVersion;
+    }
+    if (has(isc_bad_db_format)) {
         return Kind::NotADatabase;
     }
     // The embedded engine meets a file that a server (or another embedded process) holds.
@@ -38,6 +45,9 @@ DatabaseError::Kind DatabaseError::kind() const
         return Kind::InUse;
     }
     if (has(isc_io_error) || has(isc_io_open_err) || has(isc_io_access_err)) {
+        if (m_osError == ENAMETOOLONG || m_message.contains(QLatin1String("File name too long"))) {
+            return Kind::PathTooLong;
+        }
         // A server sends the system's text, not its number.
         if (m_osError == ENOENT || m_osError == ENOTDIR ||
             m_message.contains(QLatin1String("No such file or directory"))) {
@@ -53,8 +63,11 @@ DatabaseError::Kind DatabaseError::kind() const
         has(isc_att_shutdown) || has(isc_shutdown)) {
         return Kind::ConnectionLost;
     }
-    // The client's answer when a server took the network connection and then said nothing within the
-    // connect time limit.
+    if (has(isc_net_lookup_err)) {
+        return Kind::NameLookup;
+    }
+    // The client's answer when the peer on the port did not answer in the protocol: most often nothing at all
+    // within the connect time limit. The connection tells another service apart by the timing (setKind).
     if (has(isc_connect_reject)) {
         return Kind::Timeout;
     }
@@ -73,6 +86,12 @@ QString DatabaseError::sentence(Kind kind)
     case Kind::ServerUnreachable:
         return QStringLiteral("O servidor do banco de dados não pode ser alcançado. Verifique se ele está ligado "
                               "e acessível pela rede.");
+    case Kind::NameLookup:
+        return QStringLiteral("O nome do servidor do banco de dados não pôde ser resolvido. Verifique o nome e o "
+                              "servidor de nomes (DNS) da rede.");
+    case Kind::ForeignService:
+        return QStringLiteral("No endereço do servidor responde outro serviço, não um servidor Firebird. Verifique "
+                              "o endereço e a porta.");
     case Kind::Timeout:
         return QStringLiteral("O servidor do banco de dados não respondeu a tempo.");
     case Kind::Cancelled:
@@ -81,6 +100,10 @@ QString DatabaseError::sentence(Kind kind)
         return QStringLiteral("O arquivo do banco de dados não foi encontrado.");
     case Kind::NoFilePermission:
         return QStringLiteral("Sem permissão para abrir o arquivo do banco de dados.");
+    case Kind::PathTooLong:
+        return QStringLiteral("O caminho do arquivo do banco de dados é longo demais para o sistema.");
+    case Kind::OtherVersion:
+        return QStringLiteral("O banco de dados é de uma versão do Firebird que este computador não lê.");
     case Kind::NotADatabase:
         return QStringLiteral("O arquivo não é um banco de dados válido ou está danificado.");
     case Kind::Damaged:
@@ -102,7 +125,20 @@ QString DatabaseError::sentence(Kind kind)
 QString DatabaseError::userMessage() const
 {
     const QString first = sentence(kind());
-    return first.isEmpty() ? m_message : first + QStringLiteral("\n\n") + m_message;
+    return first.isEmpty() ? QStringLiteral("O banco de dados informou um erro.") : first;
+}
+
+QString DatabaseError::details() const
+{
+    return sentence(kind()).isEmpty() ? m_message : QString();
+}
+
+std::pair<int, int> DatabaseError::onDiskVersions() const
+{
+    static const QRegularExpression versions(QStringLiteral("found (\\d+)\\.\\d+, support (\\d+)\\.\\d+"));
+    const QRegularExpressionMatch match = versions.match(m_message);
+    return match.hasMatch() ? std::make_pair(match.captured(1).toInt(), match.captured(2).toInt())
+                            : std::make_pair(0, 0);
 }
 
 QString DatabaseError::logLine() const

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 /// The one error type of the data layer: the engine's message with its error code and SQLSTATE.
 /// Errors raised by the layer itself (an unknown field, a closed query) carry code 0.
@@ -14,10 +15,14 @@ public:
         Other,
         ConnectionLost,    ///< the server or the network went away during work
         ServerUnreachable, ///< no server answered when connecting
+        NameLookup,        ///< the server's name could not be looked up (unknown, or no answer in time)
+        ForeignService,    ///< something that is not a Firebird server answered on the port
         Timeout,           ///< the server did not answer in time
         Cancelled,         ///< the user cancelled the running call
         FileNotFound,
         NoFilePermission, ///< the operating system refused the database file
+        PathTooLong,      ///< the operating system refused the file's name as too long
+        OtherVersion,     ///< a database of an on-disk version that this engine does not read
         NotADatabase,     ///< not a database, or one that is damaged
         Damaged,          ///< the engine found damage while working
         StructureMissing, ///< a table, column or procedure that the program reads is missing
@@ -39,10 +44,23 @@ public:
     int osError() const { return m_osError; }
 
     Kind kind() const;
-    /// A sentence in Portuguese for the class of fault, then the engine's own message on the next line.
+    /// Sets the class where the codes alone cannot tell it (the caller knows more, such as the timing).
+    void setKind(Kind kind)
+    {
+        m_kind = kind;
+        m_kindSet = true;
+    }
+    /// What a message box says, in Portuguese: the sentence of the class of fault, or for a fault of no known
+    /// class a general one, the engine's own text then going under "Detalhes" (details()). The engine's text
+    /// is always in the log.
     QString userMessage() const;
+    /// The engine's message for a box's "Detalhes", when no sentence of a known class says more; else empty.
+    QString details() const;
     /// The sentence alone; empty for faults of no known class.
     static QString sentence(Kind kind);
+    /// The on-disk structure versions named by a version mismatch ("found 13.0, support 12.0"): found and
+    /// supported major versions, or 0 and 0 when the message names none.
+    std::pair<int, int> onDiskVersions() const;
     /// One line for the log: code, SQLSTATE, class and the engine's message.
     QString logLine() const;
 
@@ -52,4 +70,6 @@ private:
     QString m_sqlState;
     QList<long> m_codes;
     int m_osError;
+    Kind m_kind = Kind::Other;
+    bool m_kindSet = false;
 };

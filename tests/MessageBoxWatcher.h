@@ -14,6 +14,7 @@ public:
         QString caption;
         QString text;
         QMessageBox::Icon icon;
+        QString details; ///< under "Detalhes"
     };
 
     MessageBoxWatcher();

@@ -187,7 +187,9 @@ void TestDBGrid::aFailingMoveIsShownAndTheGridGoesOn()
     MessageBoxWatcher boxes;
     QTest::keyClick(m_grid.get(), Qt::Key_Down);
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, QStringLiteral("connection lost"));
+    // A fault of no known class: a general sentence, the message itself under "Detalhes".
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("O banco de dados informou um erro."));
+    QCOMPARE(boxes.boxes[0].details, QStringLiteral("connection lost"));
     QTest::keyClick(m_grid.get(), Qt::Key_Down);
     QCOMPARE(m_query->currentRow(), 2);
     QCOMPARE(m_grid->currentIndex().row(), 2);

@@ -4,11 +4,14 @@
 #include "SkinData.h"
 #include "TestDatabase.h"
 
+#include <cstdio>
+#include <future>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,42 @@ public:
     }
 };
 
+// Collects what the program writes to standard error while it lives.
+class StandardError
+{
+public:
+    StandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), 2);
+    }
+    ~StandardError() { text(); }
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            std::rewind(m_file);
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0) {
+                m_text += QByteArray(buffer, qsizetype(n));
+            }
+            std::fclose(m_file);
+        }
+        return QString::fromLocal8Bit(m_text);
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE* m_file = nullptr;
+    QByteArray m_text;
+};
+
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -60,6 +99,13 @@ private slots:
     void laterFailuresSayTheirClass_data();
     void laterFailuresSayTheirClass();
     void loopingProcedureIsCancelled();
+    void anUnknownFaultKeepsTheEngineTextUnderDetails();
+    void aRefusedReadNamesTheLogin_data();
+    void aRefusedReadNamesTheLogin();
+    void invalidConnectTimeoutIsNamed_data();
+    void invalidConnectTimeoutIsNamed();
+    void nameLookupIsBoundAndCancellable_data();
+    void nameLookupIsBoundAndCancellable();
 
 private:
     QTemporaryDir m_dir;
@@ -78,20 +124,36 @@ void TestFalhas::initTestCase()
 void TestFalhas::startUpFailureNamesTheCause_data()
 {
     QTest::addColumn<QString>("caminho");            // %d: a folder of this test
-    QTest::addColumn<QByteArray>("databaseContent"); // null: the real database
+    QTest::addColumn<QByteArray>("databaseContent"); // null: the real database; "newer": it, of a newer version
+    QTest::addColumn<QByteArray>("config");          // null: Zelquimo.INI with Caminho; "absent": no file
     QTest::addColumn<bool>("loginIsFolder");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("opens") << "%d/dados" << QByteArray() << false << "";
-    QTest::newRow("file not found") << "%d/vazio" << QByteArray() << false
-                                    << "Arquivo não encontrado: %d/vazio\\mxskin99.skn";
-    QTest::newRow("not a database") << "%d/lixo" << QByteArray(40000, 'x') << false
-                                    << "O arquivo não é um banco de dados ou está danificado: %d/lixo\\mxskin99.skn";
-    QTest::newRow("empty file") << "%d/lixo" << QByteArray("") << false
-                                << "O arquivo não é um banco de dados ou está danificado: %d/lixo\\mxskin99.skn";
+    QTest::newRow("opens") << "%d/dados" << QByteArray() << QByteArray() << false << "";
+    QTest::newRow("file not found") << "%d/vazio" << QByteArray() << QByteArray() << false
+                                    << "Arquivo não encontrado: %d/vazio/mxskin99.skn";
+    QTest::newRow("not a database") << "%d/lixo" << QByteArray(40000, 'x') << QByteArray() << false
+                                    << "O arquivo não é um banco de dados ou está danificado: %d/lixo/mxskin99.skn";
+    QTest::newRow("empty file") << "%d/lixo" << QByteArray("") << QByteArray() << false
+                                << "O arquivo não é um banco de dados ou está danificado: %d/lixo/mxskin99.skn";
+    const QString longFolder = "%d/" + QString(5000, 'a');
+    QTest::newRow("path too long") << longFolder << QByteArray() << QByteArray() << false
+                                   << "O caminho do arquivo é longo demais (%n caracteres): %s";
+    QTest::newRow("newer on-disk version")
+        << "%d/nova" << QByteArray("newer") << QByteArray() << false
+        << "O banco de dados é de uma versão mais nova do Firebird (estrutura 13; este computador lê a 12): "
+           "%d/nova/mxskin99.skn";
+    QTest::newRow("no Zelquimo.INI") << "" << QByteArray() << QByteArray("absent") << false
+                                     << "Arquivo de configuração não encontrado: %e/Zelquimo.INI";
+    QTest::newRow("empty Zelquimo.INI") << "" << QByteArray() << QByteArray("") << false
+                                        << "O arquivo de configuração não tem \"Caminho\" na seção [Skins]: "
+                                           "%e/Zelquimo.INI";
+    QTest::newRow("Zelquimo.INI without [Skins]")
+        << "" << QByteArray() << QByteArray("[Conexao]\r\nTempoConexao=5\r\n") << false
+        << "O arquivo de configuração não tem \"Caminho\" na seção [Skins]: %e/Zelquimo.INI";
     // Running as root, permissions would not stop the read: a folder in its place cannot be read.
     QTest::newRow("login file unreadable")
-        << "%d/dados" << QByteArray() << true
+        << "%d/dados" << QByteArray() << QByteArray() << true
         << "Não foi possível ler o arquivo de login. \"%e/ZelquimoLogin.INI\" é uma pasta, não um arquivo.";
 }
 
@@ -99,6 +161,7 @@ void TestFalhas::startUpFailureNamesTheCause()
 {
     QFETCH(QString, caminho);
     QFETCH(QByteArray, databaseContent);
+    QFETCH(QByteArray, config);
     QFETCH(bool, loginIsFolder);
     QFETCH(QString, reason);
 
@@ -106,24 +169,54 @@ void TestFalhas::startUpFailureNamesTheCause()
     QVERIFY(exe.isValid());
     const auto expand = [&](QString s) { return s.replace("%d", m_dir.path()).replace("%e", exe.path()); };
     QVERIFY(QDir(m_dir.path()).mkpath("vazio"));
-    if (!databaseContent.isNull()) {
+    if (databaseContent == "newer") {
+        // The real database with the on-disk structure's major version of the next engine in its header.
+        QVERIFY(QDir(m_dir.path()).mkpath("nova"));
+        const QString copy = m_dir.filePath("nova/mxskin99.skn");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_database, copy));
+        QFile header(copy);
+        QVERIFY(header.open(QIODevice::ReadWrite));
+        QVERIFY(header.seek(18));
+        const QByteArray ods = header.read(2);
+        QCOMPARE(quint8(ods[0]), quint8(12));
+        QVERIFY(header.seek(18));
+        QCOMPARE(header.write(QByteArray(1, char(13))), qint64(1));
+    } else if (!databaseContent.isNull()) {
         QVERIFY(QDir(m_dir.path()).mkpath("lixo"));
         QVERIFY(writeFile(m_dir.filePath("lixo/mxskin99.skn"), databaseContent));
     }
-    TestDatabase::writeConfig(exe.path(), expand(caminho));
+    if (config.isNull()) {
+        TestDatabase::writeConfig(exe.path(), expand(caminho));
+    } else if (config != "absent") {
+        QVERIFY(writeFile(exe.filePath("Zelquimo.INI"), config));
+    }
     if (loginIsFolder) {
         QVERIFY(QDir(exe.path()).mkdir("ZelquimoLogin.INI"));
+    }
+    QString expected = expand(reason);
+    if (expected.contains("%n")) {
+        const QString name = expand(caminho) + "/mxskin99.skn";
+        expected.replace("%n", QString::number(name.size())).replace("%s", name.left(60) + "…" + name.right(40));
     }
 
     TDM dm;
     TSkinData skin;
     QSignalSpy failed(&dm, &TDM::databaseOpenFailed);
+    StandardError log;
     QCOMPARE(dm.DataModuleCreate(skin, exe.path()), reason.isEmpty());
-    QCOMPARE(dm.openFailureReason(), expand(reason));
-    // The box itself stays as it always was; the reason goes below it.
+    const QString logged = log.text();
+    QCOMPARE(dm.openFailureReason(), expected);
+    // The box itself stays as it always was; the reason goes below it, in Portuguese, and the engine's own
+    // text goes to the log.
     if (!reason.isEmpty()) {
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first(), (QVariantList{"Erro!", "Erro ao abrir banco de dados"}));
+        QCOMPARE(dm.openFailureDetails(), QString());
+        QVERIFY2(logged.contains("Zelquimo: Erro ao abrir banco de dados: " + expected), qPrintable(logged));
+        if (!loginIsFolder) {
+            QVERIFY2(logged.contains("Zelquimo: erro 3355"), qPrintable(logged));
+        }
     }
 }
 
@@ -167,9 +260,10 @@ void TestFalhas::laterFailuresSayTheirClass()
         QFAIL("no error");
     } catch (const DatabaseError& e) {
         QCOMPARE(int(e.kind()), kind);
-        const QString shown = e.userMessage();
-        QVERIFY2(shown.startsWith(DatabaseError::sentence(DatabaseError::Kind(kind)) + "\n\n"), qPrintable(shown));
-        QVERIFY2(shown.endsWith(e.message()) && e.message().contains(engineWords), qPrintable(shown));
+        // The box says the class in Portuguese alone; the engine's text, with the names, is the log's.
+        QCOMPARE(e.userMessage(), DatabaseError::sentence(DatabaseError::Kind(kind)));
+        QCOMPARE(e.details(), QString());
+        QVERIFY2(e.message().contains(engineWords), qPrintable(e.message()));
         QVERIFY(e.code() != 0);
     }
 }
@@ -183,15 +277,20 @@ void TestFalhas::loopingProcedureIsCancelled()
     Transaction transaction(database, {"read_committed", "rec_version", "nowait", "read"});
     Query laco(database, transaction);
     laco.setSql({"Select n From laco"});
+    StandardError log;
     try {
         laco.prepare();
         laco.open();
         QFAIL("the procedure returned");
     } catch (const DatabaseError& e) {
         QCOMPARE(e.kind(), DatabaseError::Kind::Cancelled);
-        QVERIFY2(e.userMessage().startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
-                 qPrintable(e.userMessage()));
+        // "A operação foi cancelada." alone; the engine's "operation was cancelled" is in the log.
+        QCOMPARE(e.userMessage(), DatabaseError::sentence(DatabaseError::Kind::Cancelled));
+        QCOMPARE(e.details(), QString());
     }
+    const QString logged = log.text();
+    QVERIFY2(logged.contains("Zelquimo: erro 335544794") && logged.contains("operation was cancelled"),
+             qPrintable(logged));
     QCOMPARE(waiter.cancelled, 1);
     QVERIFY(!laco.isActive());
 
@@ -202,6 +301,141 @@ void TestFalhas::loopingProcedureIsCancelled()
     lab.open();
     QCOMPARE(lab.fieldText("LAB_NOME"), QString("ZAMBON"));
     QCOMPARE(waiter.cancelled, 1);
+}
+
+void TestFalhas::anUnknownFaultKeepsTheEngineTextUnderDetails()
+{
+    Database database;
+    database.setDatabaseName(m_database);
+    Transaction transaction(database, {"read_committed", "rec_version", "nowait", "read"});
+    Query query(database, transaction);
+    query.setSql({"Select 1 / 0 From rdb$database"});
+    try {
+        query.prepare();
+        query.open();
+        QFAIL("no error");
+    } catch (const DatabaseError& e) {
+        QCOMPARE(e.kind(), DatabaseError::Kind::Other);
+        QCOMPARE(e.userMessage(), QString("O banco de dados informou um erro."));
+        QCOMPARE(e.details(), e.message());
+        QVERIFY2(e.message().contains("divide by zero"), qPrintable(e.message()));
+    }
+}
+
+void TestFalhas::aRefusedReadNamesTheLogin_data()
+{
+    QTest::addColumn<QByteArray>("login"); // null: no login file
+    QTest::addColumn<QString>("note");     // %e: the program's folder
+    QTest::newRow("a user other than the owner")
+        << QByteArray("[Conexao]\r\nUsuario=JOAO\r\n") << "Usuário: JOAO, de %e/ZelquimoLogin.INI.";
+    QTest::newRow("no login file") << QByteArray()
+                                   << "Não há arquivo de login (%e/ZelquimoLogin.INI): o programa entrou com o "
+                                      "usuário do sistema.";
+}
+
+// What the box of a refused read adds to the sentence: who the program logged in as, and from where.
+void TestFalhas::aRefusedReadNamesTheLogin()
+{
+    QFETCH(QByteArray, login);
+    QFETCH(QString, note);
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    TestDatabase::writeConfig(exe.path(), m_dir.filePath("dados"));
+    if (!login.isNull()) {
+        QVERIFY(writeFile(exe.filePath("ZelquimoLogin.INI"), login));
+    }
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(dm.DataModuleCreate(skin, exe.path()));
+    QCOMPARE(dm.loginNote(), QString(note).replace("%e", exe.path()));
+}
+
+void TestFalhas::invalidConnectTimeoutIsNamed_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("valid") << "12" << 12 << false;
+    QTest::newRow("absent") << "" << Database::kDefaultConnectTimeout << false;
+    QTest::newRow("words") << "vinte" << Database::kDefaultConnectTimeout << true;
+    QTest::newRow("zero") << "0" << Database::kDefaultConnectTimeout << true;
+    QTest::newRow("too large") << "999999" << Database::kDefaultConnectTimeout << true;
+}
+
+void TestFalhas::invalidConnectTimeoutIsNamed()
+{
+    QFETCH(QString, value);
+    QFETCH(int, used);
+    QFETCH(bool, named);
+
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    QString config = "[Skins]\r\nCaminho=" + m_dir.filePath("dados") + "\r\n";
+    if (!value.isEmpty()) {
+        config += "[Conexao]\r\nTempoConexao=" + value + "\r\n";
+    }
+    QVERIFY(writeFile(exe.filePath("Zelquimo.INI"), config.toUtf8()));
+    if (named) {
+        // A warning that does not come fails the test.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Zelquimo: TempoConexao inválido em %1: \"%2\" "
+                                                                     "(de 1 a 600 segundos); usado: %3 segundos.")
+                                                          .arg(exe.filePath("Zelquimo.INI"), value)
+                                                          .arg(used)));
+    }
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(dm.DataModuleCreate(skin, exe.path()));
+    QCOMPARE(dm.Conexao.connectTimeout(), used);
+}
+
+void TestFalhas::nameLookupIsBoundAndCancellable_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("the connect's time limit") << false;
+    QTest::newRow("Cancelar") << true;
+}
+
+// A resolver that never answers (it is released when the test ends): the connect gives up on its own deadline,
+// or at once on Cancelar, with the name's own cause.
+void TestFalhas::nameLookupIsBoundAndCancellable()
+{
+    QFETCH(bool, cancel);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    struct Cancelling : CallWaiter
+    {
+        bool connecting = false;
+        void wait(PendingCall& call) override
+        {
+            connecting = call.connecting() && call.cancellable();
+            call.cancel(false);
+            call.waitFinished(-1);
+        }
+    } waiter;
+
+    Database database;
+    database.setResolver([released, asked](const QString& host) {
+        ++*asked;
+        released.wait();
+        return host == "servidor.zelquimo.test" ? QStringList{"127.0.0.1"} : QStringList();
+    });
+    database.setConnectTimeout(1);
+    database.setDatabaseName("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
+    if (cancel) {
+        database.setWaiter(&waiter);
+    }
+    try {
+        database.open();
+        QFAIL("connected");
+    } catch (const DatabaseError& e) {
+        QCOMPARE(e.kind(), cancel ? DatabaseError::Kind::Cancelled : DatabaseError::Kind::NameLookup);
+    }
+    QVERIFY(!database.connected());
+    QCOMPARE(waiter.connecting, cancel);
+    QCOMPARE(asked->load() <= 1, true);
+    release.set_value();
 }
 
 QTEST_GUILESS_MAIN(TestFalhas)

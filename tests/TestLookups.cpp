@@ -1,3 +1,4 @@
+#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "Laboratorios.h"
@@ -414,8 +415,8 @@ void TestLookups::failedReloadStopsTheDrillDown()
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(m_boxes->boxes[0].text.contains(QStringLiteral("PRODUTO_SIMILAR"), Qt::CaseInsensitive),
-             qPrintable(m_boxes->boxes[0].text));
+    // In Portuguese alone; the engine's text naming PRODUTO_SIMILAR is in the log.
+    QCOMPARE(m_boxes->boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::StructureMissing));
     m_boxes->boxes.clear();
 
     // Caption and text were set before the reload; the lookup window stays as it was.

@@ -179,7 +179,7 @@ void TestPrincipal::missingDatabaseShowsOneMessageAndEnds()
     if (withConfig) {
         TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.filePath(QStringLiteral("nada")));
     }
-    QCOMPARE(run(), 0);
+    QCOMPARE(run(), 1); // a failed start, for whoever started the program
 
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Erro!"));

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,11 +41,17 @@ private slots:
     void sessionEndEndsTheProgram_data();
     void sessionEndEndsTheProgram();
     void aSecondStartBringsTheFirstForward();
+    void aFailedStartEndsWithAnError();
+    void sessionEndBeforeTheMainWindow_data();
+    void sessionEndBeforeTheMainWindow();
 
 private:
     /// Starts a copy of the program beside its configuration; with wait, until its main window shows,
     /// returning that window's id.
     QString start(QProcess& process, bool wait);
+    /// A copy of the program in a folder of its own whose Zelquimo.INI reads config; started, and the id of
+    /// the first visible window whose title matches title once it shows.
+    QString startBroken(QTemporaryDir& folder, const QByteArray& config, const QString& title);
 
     QTemporaryDir m_dir;
     QProcess m_first;
@@ -127,6 +134,88 @@ void TestProcesso::aSecondStartBringsTheFirstForward()
     // ... and the first comes to the front, still running.
     QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), first, 30000);
     QCOMPARE(m_first.state(), QProcess::Running);
+}
+
+QString TestProcesso::startBroken(QTemporaryDir& folder, const QByteArray& config, const QString& title)
+{
+    const QString exe = folder.filePath(QStringLiteral("Zelquimo"));
+    if (!QFile::copy(QStringLiteral(ZELQUIMO_EXE), exe) ||
+        !QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner)) {
+        return QString();
+    }
+    QFile ini(folder.filePath(QStringLiteral("Zelquimo.INI")));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(config) != config.size()) {
+        return QString();
+    }
+    ini.close();
+    m_first.setProgram(exe);
+    m_first.setWorkingDirectory(folder.path());
+    m_first.setStandardErrorFile(folder.filePath(QStringLiteral("stderr.txt")));
+    m_first.start();
+    if (!m_first.waitForStarted()) {
+        return QString();
+    }
+    const QString window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(m_first.processId()), QStringLiteral("--name"), title},
+                30000)
+            .section(QLatin1Char('\n'), 0, 0);
+    if (window.isEmpty()) {
+        QFile log(folder.filePath(QStringLiteral("stderr.txt")));
+        log.open(QIODevice::ReadOnly);
+        qWarning("no window %s; the program wrote: %s", qPrintable(title), log.readAll().constData());
+    }
+    return window;
+}
+
+void TestProcesso::aFailedStartEndsWithAnError()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString box = startBroken(folder, "[Skins]\r\nCaminho=" + folder.filePath("ausente").toUtf8() + "\r\n",
+                                    QStringLiteral("^Erro!$"));
+    QVERIFY(!box.isEmpty());
+    // The user closes the start-up box: the program ends, and says to whoever started it that it failed.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box, QStringLiteral("key"),
+             QStringLiteral("Return")});
+    QVERIFY(m_first.waitForFinished(30000));
+    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_first.exitCode(), 1);
+}
+
+void TestProcesso::sessionEndBeforeTheMainWindow_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("connecting"); // else at the start-up box
+    for (const bool connecting : {false, true}) {
+        const char* const state = connecting ? "while connecting" : "at the start-up box";
+        QTest::addRow("SIGTERM %s", state) << int(SIGTERM) << connecting;
+        QTest::addRow("SIGINT %s", state) << int(SIGINT) << connecting;
+        QTest::addRow("SIGHUP %s", state) << int(SIGHUP) << connecting;
+    }
+}
+
+void TestProcesso::sessionEndBeforeTheMainWindow()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, connecting);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // While connecting: a "server" that takes the network connection and never answers, so that the connect
+    // waits for its time limit, two minutes here, under "Aguarde…".
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QByteArray config = connecting ? "[Skins]\r\nCaminho=127.0.0.1/" + QByteArray::number(silent.serverPort()) +
+                                               ":/srv/zelquimo\r\n[Conexao]\r\nTempoConexao=120\r\n"
+                                         : "[Skins]\r\nCaminho=" + folder.filePath("ausente").toUtf8() + "\r\n";
+    QVERIFY(
+        !startBroken(folder, config, connecting ? QStringLiteral("^Zelquimo$") : QStringLiteral("^Erro!$")).isEmpty());
+    QCOMPARE(::kill(pid_t(m_first.processId()), signal), 0);
+    // The box goes, and well before the time limit the program has ended by itself, without another box:
+    // the start failed.
+    QVERIFY(m_first.waitForFinished(60000));
+    QCOMPARE(m_first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_first.exitCode(), 1);
 }
 
 QTEST_MAIN(TestProcesso)

@@ -1,4 +1,5 @@
 #include "ChildForm.h"
+#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "DBText.h"
@@ -288,7 +289,8 @@ private slots:
     void consultaAnteriorRestoresMinimisedLookup();
     void fecharClosesAndReopeningStartsAfresh();
     void emptyListGivesEmptyDetails();
-    void failedReloadKeepsEarlierDetails();
+    void failedReloadEmptiesTheDetails_data();
+    void failedReloadEmptiesTheDetails();
     void scannedCodeFindsProductAndPresentation_data();
     void scannedCodeFindsProductAndPresentation();
     void unknownCodeChangesNothing_data();
@@ -732,9 +734,21 @@ void TestProdutos::emptyListGivesEmptyDetails()
     QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
 }
 
-void TestProdutos::failedReloadKeepsEarlierDetails()
+void TestProdutos::failedReloadEmptiesTheDetails_data()
 {
+    QTest::addColumn<bool>("precos");
+    QTest::newRow("designed grid") << false;
+    QTest::newRow("grid with prices") << true;
+}
+
+void TestProdutos::failedReloadEmptiesTheDetails()
+{
+    QFETCH(bool, precos);
+    if (precos) {
+        usaBanco(m_bancoPrecos);
+    }
     digita(localizar(), QStringLiteral("amox"));
+    QVERIFY(apresentacoes()->model()->rowCount() > 0);
     QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
 
     frmProdutos->SqlProdutos =
@@ -745,10 +759,10 @@ void TestProdutos::failedReloadKeepsEarlierDetails()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const MessageBoxWatcher::Box box = m_boxes->boxes.takeFirst();
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains(QStringLiteral("PRO_SEM_COLUNA"), Qt::CaseInsensitive), qPrintable(box.text));
+    QCOMPARE(box.text, DatabaseError::sentence(DatabaseError::Kind::StructureMissing));
+    // No product is on show: neither are the details and presentations of the one before.
     QCOMPARE(grade()->model()->rowCount(), 0);
-    QCOMPARE(detalhesMostrados(), detalhesDe(AmoxClav));
-    QCOMPARE(corDoNome(), QColor(Qt::red));
+    QCOMPARE(detalhesMostrados(), (QStringList{QString(), QString(), QString(), QString()}));
 }
 
 // The current product's name, its row as the grid shows it, and the name the details strip shows.

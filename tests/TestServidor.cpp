@@ -10,18 +10,24 @@
 #include "TestDatabase.h"
 #include "WindowProbe.h"
 
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 const int kPort = 3061;
 const int kNoServerPort = 3062; // nothing listens there
+const int kForeignPort = 3063;  // another service: it answers every connection in its own protocol
 
 // Two laboratories, three products, and a selectable procedure that never returns a row.
 const char* const kFixture = R"sql(
@@ -31,6 +37,7 @@ INSERT INTO produto VALUES (10, 'AMOXIL', 1);
 INSERT INTO produto VALUES (11, 'BENZETACIL', 2);
 INSERT INTO produto VALUES (12, 'CEFALEXINA', 1);
 INSERT INTO sal VALUES (1, 'Amoxicilina');
+INSERT INTO apresentacao VALUES (100, 10, 'AMOXIL 500 MG 21 CAPS');
 SET TERM ^ ;
 CREATE PROCEDURE laco RETURNS (pro_codigo INTEGER, pro_nome VARCHAR(100), lab_nome VARCHAR(100)) AS
 DECLARE VARIABLE i INTEGER = 0;
@@ -76,6 +83,49 @@ protected:
     }
 };
 
+// A service that is not Firebird on a port of its own: it answers whatever it is sent as a web server would
+// and closes the connection, from a thread of its own (the connect under test blocks the test's thread).
+class ForeignService
+{
+public:
+    explicit ForeignService(int port) : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        const int on = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening =
+            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_socket, 4) == 0;
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int peer = ::accept(m_socket, nullptr, nullptr);
+                if (peer < 0) {
+                    return;
+                }
+                char request[512];
+                [[maybe_unused]] const ssize_t got = ::recv(peer, request, sizeof request, 0);
+                const char answer[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                [[maybe_unused]] const ssize_t sent = ::send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+                ::close(peer);
+            }
+        });
+    }
+    ~ForeignService()
+    {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    int m_socket;
+    bool m_listening = false;
+    std::thread m_thread;
+};
+
 void cancelar(TfrmAguarde* box)
 {
     QTest::mouseClick(box->btnCancelar(), Qt::LeftButton);
@@ -97,6 +147,7 @@ private slots:
     void killedServerIsRecoveredAfterRestart();
     void stoppedServerIsCancelledAndRecovered();
     void loopingProcedureIsCancelled();
+    void aRefusedReadNamesTheLogin();
 
 private:
     void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
@@ -174,33 +225,54 @@ void TestServidor::endProgram()
 
 void TestServidor::startUpFailureNamesTheCause_data()
 {
-    QTest::addColumn<QString>("caminho"); // %s: the server's folder; %a: the server; %n: a port without server
+    // %s: the server's folder; %a: the server; %n: a port without server; %f: another service's port;
+    // %e: the program's folder
+    QTest::addColumn<QString>("caminho");
     QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("noLoginFile");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<QString>("reason"); // "" when the database opens
 
-    QTest::newRow("right password") << "%a:%s" << false << false << "";
-    QTest::newRow("wrong password") << "%a:%s" << true << false
-                                    << "O servidor recusou o usuário ou a senha de ZelquimoLogin.INI: %a";
-    QTest::newRow("no server on the port") << "%n:%s" << false << false << "O servidor não pode ser alcançado: %n";
+    QTest::newRow("right password") << "%a:%s" << false << false << false << "";
+    QTest::newRow("wrong password") << "%a:%s" << true << false << false
+                                    << "O servidor recusou o usuário ou a senha de %e/ZelquimoLogin.INI: %a";
+    QTest::newRow("no login file") << "%a:%s" << false << true << false
+                                   << "Arquivo de login não encontrado (%e/ZelquimoLogin.INI); o servidor pede "
+                                      "usuário e senha: %a";
+    QTest::newRow("no server on the port")
+        << "%n:%s" << false << false << false << "O servidor não pode ser alcançado: %n";
+    QTest::newRow("another service on the port")
+        << "%f:%s" << false << false << false << "No endereço responde outro serviço, não um servidor Firebird: %f";
     QTest::newRow("no such file on the server")
-        << "%a:%s/ausente" << false << false << "Arquivo não encontrado: %a:%s/ausente\\mxskin99.skn";
-    QTest::newRow("server stopped") << "%a:%s" << false << true << "O servidor não respondeu em 2 segundos: %a";
+        << "%a:%s/ausente" << false << false << false << "Arquivo não encontrado: %a:%s/ausente/mxskin99.skn";
+    QTest::newRow("server stopped") << "%a:%s" << false << false << true
+                                    << "O servidor não respondeu em 2 segundos: %a";
 }
 
 void TestServidor::startUpFailureNamesTheCause()
 {
     QFETCH(QString, caminho);
     QFETCH(bool, wrongPassword);
+    QFETCH(bool, noLoginFile);
     QFETCH(bool, stopped);
     QFETCH(QString, reason);
 
     const QString server = QStringLiteral("127.0.0.1/%1").arg(kPort);
     const QString noServer = QStringLiteral("127.0.0.1/%1").arg(kNoServerPort);
+    const QString foreign = QStringLiteral("127.0.0.1/%1").arg(kForeignPort);
     const auto expand = [&](QString s) {
-        return s.replace("%a", server).replace("%n", noServer).replace("%s", m_databaseFolder);
+        return s.replace("%a", server)
+            .replace("%n", noServer)
+            .replace("%f", foreign)
+            .replace("%s", m_databaseFolder)
+            .replace("%e", m_exe.path());
     };
+    ForeignService service(kForeignPort);
+    QVERIFY(service.listening());
     writeWorkstation(expand(caminho), wrongPassword ? "errada" : m_server.password(), 2);
+    if (noLoginFile) {
+        QVERIFY(QFile::remove(m_exe.filePath("ZelquimoLogin.INI")));
+    }
     if (stopped) {
         m_server.pause();
     }
@@ -234,7 +306,7 @@ void TestServidor::databaseHeldByServerIsInUse()
     TSkinData skin;
     QVERIFY(!dm.DataModuleCreate(skin, m_exe.path()));
     QCOMPARE(dm.openFailureReason(),
-             "O banco de dados está em uso por outro programa: " + m_databaseFolder + "\\mxskin99.skn");
+             "O banco de dados está em uso por outro programa: " + m_databaseFolder + "/mxskin99.skn");
 }
 
 void TestServidor::killedServerIsRecoveredAfterRestart()
@@ -247,11 +319,15 @@ void TestServidor::killedServerIsRecoveredAfterRestart()
     QVERIFY(todos);
 
     MessageBoxWatcher boxes;
+    QVERIFY(DM->qrApresentacao.isActive() && DM->qrDetalhesProd.isActive());
     m_server.kill();
 
     // Each action while the server is down: one box that says what is wrong; the program goes on.
     QTest::mouseClick(todos, Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), 1);
+    // No product is on show: neither are its details and presentations.
+    QVERIFY(!DM->qrApresentacao.isActive());
+    QVERIFY(!DM->qrDetalhesProd.isActive());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)) ||
                  boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ConnectionLost)),
@@ -265,13 +341,22 @@ void TestServidor::killedServerIsRecoveredAfterRestart()
              qPrintable(boxes.boxes[1].text));
     QCOMPARE(activeChildName(), QString("frmPrincipioAtivo"));
 
-    // Back up: the next action attaches again and compiles its statements on the new attachment.
+    // Back up: the next action attaches again and compiles its statements on the new attachment. The
+    // ingredients' window, whose list failed, loads it when its key is pressed again.
     QCOMPARE(m_server.start(), QString());
+    QVERIFY(!DM->qrPrincipioAtivo.isActive());
+    QApplication::setActiveWindow(frmPrincipal);
+    QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F3);
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(activeChildName(), QString("frmPrincipioAtivo"));
+    QVERIFY(DM->qrPrincipioAtivo.isActive());
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText("SAL_NOME"), QString("Amoxicilina"));
     QApplication::setActiveWindow(frmPrincipal);
     QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F1);
     QTest::mouseClick(todos, Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(productRows(), kTodos);
+    QVERIFY(DM->qrApresentacao.isActive());
     QVERIFY(DM->qrProdutos.compileCount() > compiled);
     QVERIFY(DM->Conexao.connected());
 }
@@ -301,14 +386,14 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QVERIFY(aguarde.cancelEnabled);
     QCOMPARE(childrenWhileWaiting, 1);
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
-             qPrintable(boxes.boxes[0].text));
+    // One language: the engine's "operation was cancelled" is in the log only.
+    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::Cancelled));
 
     // Still stopped: the next action tries to connect again, within its time limit, and says so.
     aguarde.whileOpen = nullptr;
     QTest::mouseClick(todos, Qt::LeftButton);
     QCOMPARE(aguarde.shown, 2);
-    QVERIFY(!aguarde.cancelEnabled);
+    QVERIFY(aguarde.cancelEnabled); // a connect's Cancelar ends it when its attach returns
     QCOMPARE(boxes.boxes.size(), 2);
     QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Timeout)),
              qPrintable(boxes.boxes[1].text));
@@ -340,6 +425,31 @@ void TestServidor::loopingProcedureIsCancelled()
     QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(productRows(), kTodos);
+}
+
+// An ordinary user, named in the login file, whom the database does not let read: the box says who the program
+// logged in as and from which file, in Portuguese; the engine's text is in the log.
+void TestServidor::aRefusedReadNamesTheLogin()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString built = TestDatabase::create(data.filePath("mxskin99.skn"), kFixture);
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+    writeWorkstation(data.path(), QString());
+    QFile login(m_exe.filePath("ZelquimoLogin.INI"));
+    QVERIFY(login.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    login.write("[Conexao]\r\nUsuario=JOAO\r\n");
+    login.close();
+
+    DM = new TDM;
+    TSkinData skin;
+    QVERIFY(DM->DataModuleCreate(skin, m_exe.path()));
+    MessageBoxWatcher boxes;
+    guarded(&DM->qrLaboratorios, &Query::open)();
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::PermissionRefused) +
+                                      " Usuário: JOAO, de " + m_exe.filePath("ZelquimoLogin.INI") + ".");
+    QCOMPARE(boxes.boxes[0].details, QString());
 }
 
 QTEST_MAIN(TestServidor)

@@ -15,14 +15,12 @@ TfrmAguarde::TfrmAguarde(PendingCall& call, QWidget* parent) : QDialog(parent), 
     setWindowTitle(applicationTitle());
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    m_texto = new QLabel(call.cancellable() ? QStringLiteral("Aguarde…")
-                                            : QStringLiteral("Aguarde… conectando ao banco de dados"),
-                         this);
+    m_texto = new QLabel(
+        call.connecting() ? QStringLiteral("Aguarde… conectando ao banco de dados") : QStringLiteral("Aguarde…"), this);
     m_texto->setObjectName(QStringLiteral("lblAguarde"));
     m_texto->setAlignment(Qt::AlignCenter);
     m_cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
     m_cancelar->setObjectName(QStringLiteral("btnCancelar"));
-    // A connect cannot be cancelled; its own time limit ends it.
     m_cancelar->setEnabled(call.cancellable());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_texto);

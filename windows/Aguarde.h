@@ -9,7 +9,9 @@ class QPushButton;
 
 /// The modal "Aguarde…" box shown while a database call takes longer than a moment. Its "Cancelar" asks
 /// the engine to cancel the running statement; a server that does not answer within kAbortAfterMs of
-/// that has its connection cut. The box closes itself when the call ends, never before.
+/// that has its connection cut. For a connect it stops the lookup of the server's name at once, and an
+/// attach when it returns, within the connect time limit. The box closes itself when the call ends, never
+/// before.
 class TfrmAguarde : public QDialog
 {
     Q_OBJECT

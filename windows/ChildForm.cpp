@@ -93,6 +93,11 @@ void TChildForm::showChild()
     m_subWindow->raise();
     m_subWindow->mdiArea()->setActiveSubWindow(m_subWindow);
     devolveFoco();
+    // The first show belongs to the opener that created the window, right after FormCreate.
+    if (m_shown) {
+        guarded(this, &TChildForm::FormShowAgain)();
+    }
+    m_shown = true;
 }
 
 void TChildForm::setStateNormal()

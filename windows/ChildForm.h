@@ -49,6 +49,9 @@ protected:
 
     /// The kind's own step when the window closes; the window is freed afterwards.
     virtual void FormClose() {}
+    /// The kind's own step when the window is brought forward again after its first show (its key pressed
+    /// again, "Consulta Anterior"); an error goes to the default handler.
+    virtual void FormShowAgain() {}
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,4 +66,5 @@ private:
     QMdiSubWindow* m_subWindow = nullptr;
     QPoint m_centredAt;
     QPointer<QWidget> m_foco;
+    bool m_shown = false;
 };

@@ -88,7 +88,18 @@ void TLookupForm::AbreLista()
 
 void TLookupForm::Localiza()
 {
+    // Typing into a window whose list failed to load tries the list again first.
+    if (!query().isActive()) {
+        AbreLista();
+    }
     query().locate(m_kind.nameField, m_search->text());
+}
+
+void TLookupForm::FormShowAgain()
+{
+    if (!query().isActive()) {
+        AbreLista();
+    }
 }
 
 void TLookupForm::Consulta()

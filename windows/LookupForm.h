@@ -79,6 +79,8 @@ protected:
     void Localiza();
     void Consulta();
     void FormClose() override;
+    /// A list whose load failed (the server was down) loads again.
+    void FormShowAgain() override;
 
 private:
     const TLookupKind& m_kind;

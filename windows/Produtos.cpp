@@ -123,6 +123,9 @@ void TfrmProdutos::AtualizaProdutos()
 {
     Query& produtos = DM->qrProdutos;
     produtos.close();
+    // A reload that fails leaves no product: its details and presentations go with it.
+    DM->qrDetalhesProd.close();
+    apresentacoes().close();
     produtos.clearSql();
     produtos.addSql(SqlProdutos);
     produtos.prepare();
@@ -132,6 +135,7 @@ void TfrmProdutos::AtualizaProdutos()
 
 void TfrmProdutos::AtualizaDetalhes()
 {
+    apresentacoes().close(); // not the previous product's, should the details fail
     abrePorProduto(DM->qrDetalhesProd);
     const bool variosSais = DM->qrDetalhesProd.fieldInt(QStringLiteral("QuantSal")) >= 2;
     setFontColor(m_ui->DescProduto,
