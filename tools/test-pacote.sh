@@ -376,7 +376,8 @@ expect "$u1 sees the new system-wide data" check_window "$a" "$imported" "/run/u
 expect "$u2 sees the new system-wide data beside $u1" check_window "$b" "$imported" "/home/$u2/.cache/zelquimo"
 for s in "$a" "$b"; do end_session "$s" >/dev/null; done
 
-# 8. A SIGTERM while the start-up error box is up (a data folder that does not exist) ends the program.
+# 8. A SIGTERM while the start-up error box is up (a data folder that does not exist) ends the program by
+# itself, with the status of a start that failed (1), not by the signal.
 mkdir -p "$root/tmp/sem-dados/zelquimo"
 printf '[Skins]\r\nCaminho=/tmp/nao-existe\r\n' >"$root/tmp/sem-dados/zelquimo/Zelquimo.INI"
 chmod -R a+rX "$root/tmp/sem-dados"
@@ -385,7 +386,7 @@ wait_for ready "$e" || true
 expect "the start-up error box shows" test -s "$e/window"
 expect "screenshot of the start-up error box" screenshot 11 "tela-$u1-erro"
 ended=$(end_session "$e")
-expect "SIGTERM while the start-up error box is up ends the program with exit 0 (got: $ended)" test "$ended" = 0
+expect "SIGTERM while the start-up error box is up ends the program with exit 1 (got: $ended)" test "$ended" = 1
 
 # 9. Purged: nothing of the package left, the base system's folders all there.
 # shellcheck disable=SC2046 # one pid a word
