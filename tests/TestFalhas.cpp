@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <future>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -14,6 +15,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The engine's error as the log gives it: after the name of the program that runs, here this test's.
+QString engineLine(const char* code)
+{
+    return QCoreApplication::applicationName() + QStringLiteral(": erro ") + QLatin1String(code);
+}
 
 const char* const kFixture = R"sql(
 INSERT INTO laboratorio VALUES (1, 'ZAMBON');
@@ -215,7 +222,7 @@ void TestFalhas::startUpFailureNamesTheCause()
         QCOMPARE(dm.openFailureDetails(), QString());
         QVERIFY2(logged.contains("Zelquimo: Erro ao abrir banco de dados: " + expected), qPrintable(logged));
         if (!loginIsFolder) {
-            QVERIFY2(logged.contains("Zelquimo: erro 3355"), qPrintable(logged));
+            QVERIFY2(logged.contains(engineLine("3355")), qPrintable(logged));
         }
     }
 }
@@ -289,7 +296,7 @@ void TestFalhas::loopingProcedureIsCancelled()
         QCOMPARE(e.details(), QString());
     }
     const QString logged = log.text();
-    QVERIFY2(logged.contains("Zelquimo: erro 335544794") && logged.contains("operation was cancelled"),
+    QVERIFY2(logged.contains(engineLine("335544794")) && logged.contains("operation was cancelled"),
              qPrintable(logged));
     QCOMPARE(waiter.cancelled, 1);
     QVERIFY(!laco.isActive());
