@@ -122,7 +122,8 @@ TDM::TDM(QObject* parent)
                            QStringLiteral("read")}),
       qrProdutos(Conexao, Transacao1), qrDetalhesProd(Conexao, Transacao1), qrApresentacao(Conexao, Transacao1),
       qrLaboratorios(Conexao, Transacao1), qrPrincipioAtivo(Conexao, Transacao1), qrPatologias(Conexao, Transacao1),
-      qrClassTera(Conexao, Transacao1), qrSubClassTera(Conexao, Transacao1), qrSimilares(Conexao, Transacao1)
+      qrClassTera(Conexao, Transacao1), qrSubClassTera(Conexao, Transacao1), qrSimilares(Conexao, Transacao1),
+      Precos(Conexao, Transacao1)
 {
     Conexao.setObjectName(QStringLiteral("Conexao"));
     Transacao1.setObjectName(QStringLiteral("Transacao1"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "ListaPrecos.h"
 #include "Query.h"
 #include "Transaction.h"
 
@@ -28,6 +29,8 @@ public:
     Query qrClassTera;
     Query qrSubClassTera;
     Query qrSimilares;
+    /// What the national price list adds (bar codes, prices, prescription classes), when the database holds it.
+    ListaPrecos Precos;
 
     /// Reads the configuration (the user's own, else the one beside the executable), gives the skin its file, switches
     /// it on and connects to the configured database. Returns whether the database is open; when it is not, the

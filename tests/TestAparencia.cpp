@@ -476,6 +476,8 @@ void TestAparencia::selectionShowsFocus()
     auto* grid = produtos->findChild<QTableView*>(QStringLiteral("DBGrid1"));
     auto* search = produtos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
     QVERIFY(grid && search && grid->model()->rowCount() > 1 && grid->currentIndex().isValid());
+    // An earlier case's box may have kept the activation (Qt's offscreen platform does not hand it back).
+    frmPrincipal->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
 
     const int row = grid->currentIndex().row();

@@ -40,7 +40,7 @@ void setFontColor(QWidget* widget, const QColor& color)
 
 TfrmProdutos::TfrmProdutos()
     : TChildForm(QStringLiteral("frmProdutos"), QSize(718, 472), /*centred*/ true),
-      m_ui(std::make_unique<Ui::TfrmProdutos>()), m_precos(DM->Conexao, DM->Transacao1)
+      m_ui(std::make_unique<Ui::TfrmProdutos>())
 {
     m_ui->setupUi(this);
     setWindowTitle(kCaptionGeral);
@@ -91,7 +91,7 @@ QAbstractButton* TfrmProdutos::btnPatologias() const
 
 Query& TfrmProdutos::apresentacoes()
 {
-    return m_precos.temPrecos() ? m_precos.qrApresentacaoPreco : DM->qrApresentacao;
+    return DM->Precos.temPrecos() ? DM->Precos.qrApresentacaoPreco : DM->qrApresentacao;
 }
 
 void TfrmProdutos::FormCreate()
@@ -103,20 +103,20 @@ void TfrmProdutos::FormCreate()
 
 void TfrmProdutos::MostraPrecos()
 {
-    m_precos.carrega(DM->aliquotaPmc());
-    if (!m_precos.temPrecos()) {
+    DM->Precos.carrega(DM->aliquotaPmc());
+    if (!DM->Precos.temPrecos()) {
         return;
     }
     // The description narrows so that the grid keeps its designed width.
     DBGrid* grade = m_ui->DBGrid2;
-    grade->setQuery(m_precos.qrApresentacaoPreco,
+    grade->setQuery(DM->Precos.qrApresentacaoPreco,
                     {{QStringLiteral("APR_DESCRICAO"), QStringLiteral("Apresentação")},
                      {QStringLiteral("EAN"), QStringLiteral("EAN")},
                      {QStringLiteral("TARJA"), QStringLiteral("Tarja")},
-                     {QStringLiteral("PMC"), m_precos.tituloPmc()}},
+                     {QStringLiteral("PMC"), DM->Precos.tituloPmc()}},
                     {340, 88, 180, 85});
     grade->queryModel()->setColumnFormat(3, &ListaPrecos::formataReais, Qt::AlignRight);
-    grade->queryModel()->setTitleToolTip(3, m_precos.dicaPmc());
+    grade->queryModel()->setTitleToolTip(3, DM->Precos.dicaPmc());
 }
 
 void TfrmProdutos::AtualizaProdutos()
@@ -163,7 +163,7 @@ void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
 {
     // The next scan replaces the code instead of adding to it.
     m_ui->LocProduto->selectAll();
-    const std::optional<ListaPrecos::Achado> achado = m_precos.localizaEan(ean);
+    const std::optional<ListaPrecos::Achado> achado = DM->Precos.localizaEan(ean);
     if (!achado) {
         showInformation(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
         return;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ChildForm.h"
-#include "ListaPrecos.h"
 
 #include <memory>
 
 class QAbstractButton;
+class Query;
 
 namespace Ui {
 class TfrmProdutos;
@@ -66,7 +66,6 @@ private:
     void LocalizaCodigoBarras(const QString& ean);
 
     std::unique_ptr<Ui::TfrmProdutos> m_ui;
-    ListaPrecos m_precos;
 };
 
 /// The products window while it exists.
