@@ -8,9 +8,9 @@
 # PATTERN selects scenarios as zelquimo-bench's third argument does. Needs the large database that
 # tools/bench.sh builds, and perf allowed to record (root, or kernel.perf_event_paranoid <= 1).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-PACKAGES+=(linux-perf python3)
+PACKAGES+=("${TEST_PACKAGES[@]}" linux-perf python3)
 install_packages
-build -DBUILD_TESTING=OFF
+build_targets zelquimo-bench
 data=$BUILD/dados-grande
 [ -f "$data/mxskin99.skn" ] || { echo "no large database: run tools/bench.sh first" >&2; exit 1; }
 pattern=${1:?usage: bench-profile.sh PATTERN [ROUNDS]}

@@ -4,8 +4,9 @@
 #
 #   bash tools/bench.sh [N] [ROUNDS]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build -DBUILD_TESTING=OFF
+build_targets zelquimo-bench
 data=$BUILD/dados-grande
 products=${1:-100000}
 rounds=${2:-15}

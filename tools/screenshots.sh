@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 out=$(mkdir -p "${1:-$BUILD/screenshots}" && cd "${1:-$BUILD/screenshots}" && pwd)
 exe=$BUILD/app/Zelquimo
-PACKAGES+=(openbox xdotool imagemagick gdb)
+PACKAGES+=("${X_PACKAGES[@]}" imagemagick gdb)
 install_packages
 [ -x "$exe" ] || build -DBUILD_TESTING=OFF
 make_sample
