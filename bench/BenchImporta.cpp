@@ -6,6 +6,7 @@
 #include "Importer.h"
 #include "ImportError.h"
 #include "ListaFixture.h"
+#include "Paths.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ int main(int argc, char* argv[])
         const ImportSummary summary = importer.run({list, QString(), folder});
         std::printf("%-40s %10.2f s  %d rows, %d products, %d presentations, %d KB\n", "import into mxskin99.skn",
                     timer.nsecsElapsed() / 1e9, summary.rowsRead, summary.products, summary.presentations,
-                    int(QFileInfo(QDir(folder).filePath(QStringLiteral("mxskin99.skn"))).size() / 1024));
+                    int(QFileInfo(QDir(folder).filePath(databaseFileName())).size() / 1024));
     } catch (const ImportError& e) {
         std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));
         return 1;

@@ -6,6 +6,7 @@
 
 #include "DataModule.h"
 #include "FirebirdServer.h"
+#include "Paths.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,9 +20,7 @@
 
 namespace {
 
-const QString kAllProducts = QStringLiteral(
-    "Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join Laboratorio on "
-    "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) Order By Produto.pro_nome");
+const QString kAllProducts = TDM::sqlProdutosCabecalho() + TDM::sqlProdutosOrdem();
 
 struct Totals
 {
@@ -97,7 +96,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: zelquimo-carga <data folder> [clients=20] [seconds=30] [port=3062]\n");
         return 2;
     }
-    const QString database = QFileInfo(args[1] + QStringLiteral("/mxskin99.skn")).absoluteFilePath();
+    const QString database = QFileInfo(args[1] + QLatin1Char('/') + databaseFileName()).absoluteFilePath();
     const int clients = args.size() > 2 ? args[2].toInt() : 20;
     const int seconds = args.size() > 3 ? args[3].toInt() : 30;
     const int port = args.size() > 4 ? args[4].toInt() : 3062;

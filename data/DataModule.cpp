@@ -18,14 +18,6 @@ const QString TDM::kLoginFile = QStringLiteral("ZelquimoLogin.INI");
 
 namespace {
 
-// The server part of a database name "host:/path" or "host/port:/path", empty for a local file (a drive
-// letter is no server).
-QString serverOf(const QString& name)
-{
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    return colon > 1 ? name.left(colon) : QString();
-}
-
 // A path too long to show whole: its beginning and its end.
 QString shortened(const QString& path)
 {
@@ -37,7 +29,7 @@ QString shortened(const QString& path)
 QString openFailureReason(const DatabaseError& error, const QString& name, int timeout, const QString& loginPath,
                           bool loginMissing)
 {
-    const QString server = serverOf(name);
+    const QString server = databaseServer(name);
     const QString where = server.isEmpty() ? name : server;
     switch (error.kind()) {
     case DatabaseError::Kind::FileNotFound:
@@ -127,7 +119,7 @@ TDM::TDM(QObject* parent)
 {
     Conexao.setObjectName(QStringLiteral("Conexao"));
     Transacao1.setObjectName(QStringLiteral("Transacao1"));
-    Conexao.setDatabaseName(QStringLiteral("C:\\Programas\\Dosavia\\Skins\\mxskin99.skn"));
+    Conexao.setDatabaseName(databaseName(QStringLiteral("C:\\Programas\\Dosavia\\Skins")));
 
     const struct
     {
@@ -135,12 +127,7 @@ TDM::TDM(QObject* parent)
         const char* name;
         QStringList lines;
     } catalogue[] = {
-        {qrProdutos,
-         "qrProdutos",
-         {QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome"),
-          QStringLiteral("From Produto"),
-          QStringLiteral("Inner Join Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab)"),
-          QStringLiteral("Order By Produto.pro_nome")}},
+        {qrProdutos, "qrProdutos", {sqlProdutosCabecalho() + sqlProdutosOrdem()}},
         {qrDetalhesProd, "qrDetalhesProd", {QStringLiteral("Select * From detalhes_produto(:pCodProduto);")}},
         {qrApresentacao,
          "qrApresentacao",
@@ -186,9 +173,20 @@ QString TDM::installationFolder(const QString& executableFolder)
                : executableFolder + QLatin1Char('\\');
 }
 
+QString TDM::sqlProdutosCabecalho()
+{
+    return QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
+                          "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
+}
+
+QString TDM::sqlProdutosOrdem()
+{
+    return QStringLiteral("Order By Produto.pro_nome");
+}
+
 QString TDM::databaseName(const QString& dataFolder)
 {
-    return dataFolder + QStringLiteral("\\mxskin99.skn");
+    return dataFolder + QLatin1Char('\\') + databaseFileName();
 }
 
 bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
@@ -210,7 +208,7 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         return openFailed(e.reason());
     }
 
-    skin.setSkinFile(m_dataFolder + QStringLiteral("\\mxskin49.skn"));
+    skin.setSkinFile(m_dataFolder + QLatin1Char('\\') + skinFileName());
     try {
         skin.setActive(true);
     } catch (const std::exception& e) {

@@ -56,6 +56,11 @@ public:
     static const QString kLoginFile;
     /// The executable's folder with a trailing separator: the configuration and login files are named from it.
     static QString installationFolder(const QString& executableFolder);
+    /// The product list's fixed head: the product's code and name and the laboratory's name, joined; the
+    /// windows add their own joins and filter, then the order (with its trailing space).
+    static QString sqlProdutosCabecalho();
+    /// The product list's order, by the product's name.
+    static QString sqlProdutosOrdem();
     /// The database file in a data folder, named as the program forms it (a backslash before the file name).
     static QString databaseName(const QString& dataFolder);
 

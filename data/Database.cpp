@@ -485,10 +485,8 @@ IAttachment* Database::attach(std::chrono::steady_clock::time_point deadline, Co
     const std::atomic<bool>& cancelled = connect.cancelled;
     const QString name = localPath(m_databaseName);
     QStringList targets;
-    // "host:/path" or "host/port:/path"; a drive letter is no server.
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon > 1 && !name.contains(QLatin1String("://"))) {
-        const QString server = name.left(colon);
+    const QString server = databaseServer(name);
+    if (!server.isEmpty()) {
         const qsizetype slash = server.indexOf(QLatin1Char('/'));
         const QString host = server.left(slash);
         const QString rest = name.mid(host.size()); // "/port:/path" or ":/path"

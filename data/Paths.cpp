@@ -16,6 +16,22 @@ QString xdgFolder(const char* variable, const QString& fallback)
 
 } // namespace
 
+QString databaseFileName()
+{
+    return QStringLiteral("mxskin99.skn");
+}
+
+QString skinFileName()
+{
+    return QStringLiteral("mxskin49.skn");
+}
+
+QString databaseServer(const QString& databaseName)
+{
+    const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));
+    return colon > 1 && !databaseName.contains(QLatin1String("://")) ? databaseName.left(colon) : QString();
+}
+
 QString localPath(const QString& formed)
 {
 #ifdef Q_OS_WIN

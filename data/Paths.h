@@ -6,6 +6,16 @@
 /// path into the one the operating system opens (on Linux every backslash becomes '/').
 QString localPath(const QString& formed);
 
+/// The database file's name in a data folder, "mxskin99.skn".
+QString databaseFileName();
+
+/// The skin file's name beside the database, "mxskin49.skn".
+QString skinFileName();
+
+/// The server part of a database name "host:/path" or "host/port:/path"; empty for a local file (a drive
+/// letter is no server) and for the engine's URL-style names ("inet://..."), which go to it as written.
+QString databaseServer(const QString& databaseName);
+
 /// This user's private folder for what lasts one session (the engine's lock files, the running copy's
 /// socket): "zelquimo" in $XDG_RUNTIME_DIR when that folder is this user's own, else in the user's cache
 /// folder ($XDG_CACHE_HOME, ~/.cache), as after su or sudo -u, where the runtime folder is still the

@@ -5,6 +5,7 @@
 #include "FbApi.h"
 #include "ImportaResources.h"
 #include "ImportError.h"
+#include "Paths.h"
 #include "Query.h"
 #include "Transaction.h"
 
@@ -24,8 +25,6 @@
 #include <unistd.h>
 
 using namespace Firebird;
-
-const QString DatabaseWriter::kFileName = QStringLiteral("mxskin99.skn");
 
 namespace {
 
@@ -614,16 +613,16 @@ QStringList DatabaseWriter::splitScript(const QString& script)
 QString DatabaseWriter::temporaryFile(const QString& folder)
 {
     return QDir(QFileInfo(folder).absoluteFilePath())
-        .filePath(QStringLiteral(".%1.%2.tmp").arg(kFileName).arg(QCoreApplication::applicationPid()));
+        .filePath(QStringLiteral(".%1.%2.tmp").arg(databaseFileName()).arg(QCoreApplication::applicationPid()));
 }
 
 void DatabaseWriter::removeLeftovers(const QString& folder)
 {
     static const QRegularExpression name(
-        QStringLiteral("^\\.%1\\.([1-9][0-9]{0,9})\\.tmp$").arg(QRegularExpression::escape(kFileName)));
+        QStringLiteral("^\\.%1\\.([1-9][0-9]{0,9})\\.tmp$").arg(QRegularExpression::escape(databaseFileName())));
     const QDir dir(folder);
     const QStringList entries =
-        dir.entryList({QStringLiteral(".%1.*.tmp").arg(kFileName)}, QDir::Files | QDir::Hidden | QDir::System);
+        dir.entryList({QStringLiteral(".%1.*.tmp").arg(databaseFileName())}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         const QRegularExpressionMatch m = name.match(entry);
         const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong() : 0;
@@ -641,7 +640,7 @@ void DatabaseWriter::write(const Catalogue& catalogue, const QString& folder, co
     if (!dir.isDir()) {
         throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(folder));
     }
-    const QString target = QDir(dir.absoluteFilePath()).filePath(kFileName);
+    const QString target = QDir(dir.absoluteFilePath()).filePath(databaseFileName());
     const QString temporary = temporaryFile(folder);
     removeLeftovers(dir.absoluteFilePath());
     try {

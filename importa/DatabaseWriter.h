@@ -15,8 +15,6 @@ public:
     /// Rows written so far and in all.
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
-    static const QString kFileName; // "mxskin99.skn"
-
     /// Builds folder/mxskin99.skn, readable by everyone and writable by nobody; on failure raises ImportError
     /// and leaves the target as it was. Removes first the temporary files of imports that were killed.
     static void write(const Catalogue& catalogue, const QString& folder, const Progress& progress = Progress());

@@ -95,7 +95,7 @@ void adoptUserFolder(const QString& ini, const QString& folder, const QString& s
 {
     QString unused;
     const QString systemFolder = folderNamedBy(systemIni, unused);
-    const QString skin = QStringLiteral("/mxskin49.skn");
+    const QString skin = QLatin1Char('/') + skinFileName();
     if (!systemFolder.isEmpty() && !QFileInfo::exists(folder + skin) &&
         QFile::copy(systemFolder + skin, folder + skin)) {
         QFile::setPermissions(folder + skin,
@@ -120,10 +120,11 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Gera o banco de dados do Zelquimo (mxskin99.skn) a partir da lista de preços de "
+        QStringLiteral("Gera o banco de dados do Zelquimo (%1) a partir da lista de preços de "
                        "medicamentos da CMED (.xlsx, .xls ou .csv). Sem --saida nem --sistema, grava na pasta "
                        "que o Zelquimo.INI do usuário indica ou, sem ele, na pasta de dados do usuário, e cria "
-                       "esse Zelquimo.INI."));
+                       "esse Zelquimo.INI.")
+            .arg(databaseFileName()));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("ajuda"), QStringLiteral("help")},
                                         QStringLiteral("Mostra esta ajuda."));
     parser.addOption(helpOption);
@@ -131,7 +132,8 @@ int main(int argc, char* argv[])
                                          QStringLiteral("Arquivo de patologias (\"patologia;substância\" e "
                                                         "\"patologia;ver também;patologia\")."),
                                          QStringLiteral("ARQUIVO"));
-    const QCommandLineOption output(QStringLiteral("saida"), QStringLiteral("Pasta de dados onde gravar mxskin99.skn."),
+    const QCommandLineOption output(QStringLiteral("saida"),
+                                    QStringLiteral("Pasta de dados onde gravar %1.").arg(databaseFileName()),
                                     QStringLiteral("PASTA"));
     const QCommandLineOption system(QStringLiteral("sistema"),
                                     QStringLiteral("Troca os dados de todos os usuários: grava na pasta que o "
@@ -197,7 +199,7 @@ int main(int argc, char* argv[])
             printTo(stderr, QStringLiteral("\r\033[K"));
         }
         printTo(stdout, QStringLiteral("Banco de dados gravado em %1\n")
-                                .arg(QDir(options.folder).absoluteFilePath(QStringLiteral("mxskin99.skn"))) +
+                                .arg(QDir(options.folder).absoluteFilePath(databaseFileName())) +
                             summary.text());
         if (adopt) {
             adoptUserFolder(userIni, options.folder, systemIni);

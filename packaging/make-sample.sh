@@ -19,5 +19,6 @@ mkdir -p "$FIREBIRD_LOCK"
 [[ -f $db ]] && chmod u+w "$db"
 bash "$root/data/sample/build-sample-db.sh" "$out"
 chmod u+w "$db"
-gfix -mode read_only "$db" -user SYSDBA -password "${ZELQUIMO_DB_PASSWORD:-masterkey}"
+# gfix takes the login from the environment, never from its command line, where any user could read it.
+ISC_USER=SYSDBA ISC_PASSWORD="${ZELQUIMO_DB_PASSWORD:-masterkey}" gfix -mode read_only "$db"
 chmod 0444 "$db"

@@ -2,6 +2,7 @@
 #include "DataModule.h"
 #include "DBText.h"
 #include "MessageBoxWatcher.h"
+#include "Paths.h"
 #include "Principal.h"
 #include "Produtos.h"
 #include "SkinStyle.h"
@@ -650,7 +651,7 @@ void TestAparencia::skinErrorShowsThePathAsWritten()
 
     // A folder in the skin file's place cannot be read, even by root.
     QTemporaryDir data;
-    QVERIFY(QDir(data.path()).mkdir(QStringLiteral("mxskin49.skn")));
+    QVERIFY(QDir(data.path()).mkdir(skinFileName()));
     TSkinData skin;
     skin.setSkinFile(folder.arg(data.path()) + QStringLiteral("\\mxskin49.skn"));
     QString message;

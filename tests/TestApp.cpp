@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include "DataModule.h"
+#include "Paths.h"
 #include "Principal.h"
 #include "TestDatabase.h"
 
@@ -9,7 +10,7 @@
 
 TestApp::TestApp(const QString& fixtureSql)
 {
-    const QString path = m_dir.filePath(QStringLiteral("mxskin99.skn"));
+    const QString path = m_dir.filePath(databaseFileName());
     m_error = TestDatabase::create(path, fixtureSql);
     frmPrincipal = new TfrmPrincipal;
     DM = new TDM;

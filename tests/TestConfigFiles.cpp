@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "Paths.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 
@@ -68,7 +69,7 @@ private:
 void TestConfigFiles::initTestCase()
 {
     QVERIFY(m_dataDir.isValid());
-    const QString error = TestDatabase::create(m_dataDir.filePath(QStringLiteral("mxskin99.skn")),
+    const QString error = TestDatabase::create(m_dataDir.filePath(databaseFileName()),
                                                QStringLiteral("INSERT INTO laboratorio VALUES (1, 'ZAMBON');"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -159,9 +160,8 @@ void TestConfigFiles::testSkinFile()
     QFETCH(QString, reason);
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    QVERIFY(
-        QFile::copy(m_dataDir.filePath(QStringLiteral("mxskin99.skn")), data.filePath(QStringLiteral("mxskin99.skn"))));
-    QVERIFY(place(data.filePath(QStringLiteral("mxskin49.skn")), stand, "QWidget { color: red; }"));
+    QVERIFY(QFile::copy(m_dataDir.filePath(databaseFileName()), data.filePath(databaseFileName())));
+    QVERIFY(place(data.filePath(skinFileName()), stand, "QWidget { color: red; }"));
     TestDatabase::writeConfig(m_exeDir->path(), data.path());
 
     TDM dm;
@@ -176,7 +176,7 @@ void TestConfigFiles::testSkinFile()
     const QString message = errors.first().first().toString();
     QVERIFY2(message.contains(reason), qPrintable(message));
     // Named as the configured folder writes it.
-    QVERIFY2(message.contains(data.path() + QStringLiteral("/mxskin49.skn")), qPrintable(message));
+    QVERIFY2(message.contains(data.path() + QLatin1Char('/') + skinFileName()), qPrintable(message));
     QCOMPARE(skin.styleSheet(), QString());
     dm.qrLaboratorios.open();
     QCOMPARE(dm.qrLaboratorios.fieldText(QStringLiteral("LAB_NOME")), QStringLiteral("ZAMBON"));

@@ -1,5 +1,6 @@
 #include "DatabaseError.h"
 #include "DataModule.h"
+#include "Paths.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 
@@ -87,9 +88,7 @@ INSERT INTO produto_similar VALUES (15, 2);
 )sql";
 
 // The product-list texts that the windows put into qrProdutos.
-const QString kProductHead =
-    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
+const QString kProductHead = TDM::sqlProdutosCabecalho();
 const QString kProductTail = QStringLiteral(") Order By Produto.pro_nome");
 
 const QStringList kProductFields = {"PRO_CODIGO", "PRO_NOME", "LAB_NOME"};
@@ -169,9 +168,9 @@ void TestDataModule::initTestCase()
 {
     QVERIFY(m_dataDir.isValid());
     QVERIFY(m_emptyDir.isValid());
-    QString error = TestDatabase::create(m_dataDir.filePath("mxskin99.skn"), QString::fromUtf8(kFixture));
+    QString error = TestDatabase::create(m_dataDir.filePath(databaseFileName()), QString::fromUtf8(kFixture));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = TestDatabase::create(m_emptyDir.filePath("mxskin99.skn"), QString());
+    error = TestDatabase::create(m_emptyDir.filePath(databaseFileName()), QString());
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -563,11 +562,11 @@ void TestDataModule::testSkin()
 
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    QVERIFY(QFile::copy(m_dataDir.filePath("mxskin99.skn"), data.filePath("mxskin99.skn")));
+    QVERIFY(QFile::copy(m_dataDir.filePath(databaseFileName()), data.filePath(databaseFileName())));
     if (skinIsFolder) {
         QVERIFY(QDir(data.path()).mkdir("mxskin49.skn"));
     } else if (!content.isNull()) {
-        QVERIFY(writeFile(data.filePath("mxskin49.skn"), content));
+        QVERIFY(writeFile(data.filePath(skinFileName()), content));
     }
     TestDatabase::writeConfig(m_exeDir->path(), data.path());
 
@@ -614,11 +613,7 @@ void TestDataModule::testAliquotaPmc()
     QFETCH(QByteArray, section);
     QFETCH(QString, aliquota);
 
-    TestDatabase::writeConfig(m_exeDir->path(), m_dataDir.path());
-    QFile ini(m_exeDir->filePath("Zelquimo.INI"));
-    QVERIFY(ini.open(QIODevice::Append));
-    ini.write(section);
-    ini.close();
+    QVERIFY(TestDatabase::writeConfig(m_exeDir->path(), m_dataDir.path(), QString::fromUtf8(section)));
     TDM dm;
     TSkinData skin;
     QVERIFY(dm.DataModuleCreate(skin, m_exeDir->path()));
@@ -629,7 +624,7 @@ void TestDataModule::testCreateDisconnectsFirst()
 {
     TDM dm;
     TSkinData skin;
-    dm.Conexao.setDatabaseName(m_emptyDir.filePath("mxskin99.skn"));
+    dm.Conexao.setDatabaseName(m_emptyDir.filePath(databaseFileName()));
     dm.qrLaboratorios.open();
     QVERIFY(dm.qrLaboratorios.isEmpty());
     QVERIFY(dm.Transacao1.inTransaction());

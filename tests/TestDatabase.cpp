@@ -1,7 +1,9 @@
 #include "TestDatabase.h"
 
+#include "DataModule.h"
 #include "Query.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -95,12 +97,32 @@ QString numberedRows(const QString& table, int count, const QString& prefix, int
         .arg(digits);
 }
 
-void writeConfig(const QString& iniFolder, const QString& caminho)
+namespace {
+
+bool writeIni(const QString& path, const QString& text, QFileDevice::Permissions permissions)
 {
-    QFile file(iniFolder + QStringLiteral("/Zelquimo.INI"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho).toUtf8());
+    QFile file(path);
+    const QByteArray content = text.toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.setPermissions(permissions) &&
+           file.write(content) == content.size() && file.flush();
+}
+
+} // namespace
+
+bool writeConfig(const QString& iniFolder, const QString& caminho, const QString& more)
+{
+    return writeIni(QDir(iniFolder).filePath(TDM::kConfigFile),
+                    QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho) + more,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+bool writeLogin(const QString& iniFolder, const QString& user, const QString& password)
+{
+    QString text = QStringLiteral("[Conexao]\r\nUsuario=%1\r\n").arg(user);
+    if (!password.isNull()) {
+        text += QStringLiteral("Senha=%1\r\n").arg(password);
     }
+    return writeIni(QDir(iniFolder).filePath(TDM::kLoginFile), text, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QStringList rowsOf(Query& q, const QStringList& fields)

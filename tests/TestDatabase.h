@@ -31,7 +31,12 @@ QString numberedRows(const QString& table, int count, const QString& prefix, int
 /// Every row of an open query, its fields read by name and joined with '|'.
 QStringList rowsOf(Query& q, const QStringList& fields);
 
-/// A Zelquimo.INI whose "Caminho" is folder, written into iniFolder.
-void writeConfig(const QString& iniFolder, const QString& caminho);
+/// A Zelquimo.INI whose "Caminho" is caminho, then the further sections in more (CRLF lines), written into
+/// iniFolder; false when it could not be written.
+bool writeConfig(const QString& iniFolder, const QString& caminho, const QString& more = QString());
+
+/// A ZelquimoLogin.INI for user, with "Senha" when password is not null, written into iniFolder and
+/// readable by its owner only; false when it could not be written.
+bool writeLogin(const QString& iniFolder, const QString& user, const QString& password = QString());
 
 } // namespace TestDatabase

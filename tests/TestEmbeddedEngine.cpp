@@ -1,4 +1,5 @@
 #include "EmbeddedEngine.h"
+#include "Paths.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
@@ -137,7 +138,7 @@ void TestEmbeddedEngine::sharedOpeningOnlyForADatabaseNobodyMayWrite()
     const QString data = scratch.filePath(QStringLiteral("data"));
     TestDatabase::writeConfig(exe, caminho == QLatin1String("data") ? data : caminho);
     if (databaseMode >= 0) {
-        const QString database = data + QStringLiteral("/mxskin99.skn");
+        const QString database = data + QLatin1Char('/') + databaseFileName();
         QFile file(database);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -197,7 +198,7 @@ void TestEmbeddedEngine::theUsersOwnConfigurationDecides()
         QFile::Permissions permissions;
     } databases[] = {{"sistema", QFile::ReadOwner | QFile::WriteOwner}, {"proprio", QFile::ReadOwner}};
     for (const auto& database : databases) {
-        QFile file(scratch.filePath(QLatin1String(database.folder) + QStringLiteral("/mxskin99.skn")));
+        QFile file(scratch.filePath(QLatin1String(database.folder) + QLatin1Char('/') + databaseFileName()));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QVERIFY(file.setPermissions(database.permissions));

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "EndSignals.h"
+#include "Paths.h"
 #include "Query.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
@@ -41,7 +42,7 @@ void TestEndSignals::endSignalsAreTheProgramsAlone()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("mxskin99.skn");
+    const QString path = dir.filePath(databaseFileName());
     const QString built = TestDatabase::create(path, "INSERT INTO laboratorio VALUES (1, 'ZAMBON');");
     QVERIFY2(built.isEmpty(), qPrintable(built));
     Database database;

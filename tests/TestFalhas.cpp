@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DataModule.h"
+#include "Paths.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 
@@ -203,7 +204,7 @@ void TestFalhas::startUpFailureNamesTheCause()
     }
     QString expected = expand(reason);
     if (expected.contains("%n")) {
-        const QString name = expand(caminho) + "/mxskin99.skn";
+        const QString name = expand(caminho) + QLatin1Char('/') + databaseFileName();
         expected.replace("%n", QString::number(name.size())).replace("%s", name.left(60) + "…" + name.right(40));
     }
 

@@ -1,4 +1,5 @@
 #include "MessageBoxWatcher.h"
+#include "Paths.h"
 #include "Principal.h"
 #include "Programa.h"
 #include "TestDatabase.h"
@@ -55,7 +56,7 @@ private:
 
 void TestIcone::initTestCase()
 {
-    QVERIFY(TestDatabase::create(m_dataDir.filePath(QStringLiteral("mxskin99.skn")), QString()).isEmpty());
+    QVERIFY(TestDatabase::create(m_dataDir.filePath(databaseFileName()), QString()).isEmpty());
     TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
 }
 

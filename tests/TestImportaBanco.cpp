@@ -3,6 +3,7 @@
 #include "Importer.h"
 #include "ImportError.h"
 #include "ListaFixture.h"
+#include "Paths.h"
 #include "Query.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
@@ -519,7 +520,7 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     QVERIFY2(!good.startsWith('!'), qPrintable(good));
     Importer importer;
     QVERIFY_THROWS_NO_EXCEPTION(importer.run({good, QString(), m_data}));
-    const QString target = QDir(m_data).filePath("mxskin99.skn");
+    const QString target = QDir(m_data).filePath(databaseFileName());
     const QByteArray before = digest(target);
     QVERIFY(!before.isEmpty());
 
@@ -605,7 +606,7 @@ void TestImportaBanco::testProgram()
     const QString err = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
-    QCOMPARE(QFile::exists(QDir(m_data).filePath("mxskin99.skn")), exitCode == 0);
+    QCOMPARE(QFile::exists(QDir(m_data).filePath(databaseFileName())), exitCode == 0);
 }
 
 QTEST_GUILESS_MAIN(TestImportaBanco)

@@ -2,6 +2,8 @@
 // writes, the temporary files of killed runs, the end signals and the name its messages carry.
 
 #include "ListaFixture.h"
+#include "Paths.h"
+#include "TestDatabase.h"
 
 #include <csignal>
 #include <QDir>
@@ -14,7 +16,7 @@
 
 namespace {
 
-const QString kTarget = QStringLiteral("mxskin99.skn");
+const QString kTarget = databaseFileName();
 
 QFile::Permissions fromOctal(int mode)
 {
@@ -126,9 +128,7 @@ void TestImportaPrograma::defaultFolderIsTheUsers()
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("cache/zelquimo"))));
 
     const QString other = m_dir->filePath(QStringLiteral("dados"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(other).toUtf8());
-    file.close();
+    QVERIFY(TestDatabase::writeConfig(QFileInfo(ini).path(), other));
     QCOMPARE(run({m_list}), 0);
     QVERIFY(QFileInfo(other + QLatin1Char('/') + kTarget).isFile());
     QVERIFY2(!m_out.contains(ini), qPrintable(m_out));
@@ -240,10 +240,7 @@ void TestImportaPrograma::systemDataOnlyForRoot()
     QVERIFY(QDir().mkpath(bin));
     const QString exe = bin + QStringLiteral("/zelquimo-importa");
     QVERIFY(QFile::copy(QStringLiteral(ZELQUIMO_IMPORTA_EXE), exe));
-    QFile ini(bin + QStringLiteral("/Zelquimo.INI"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(data).toUtf8());
-    ini.close();
+    QVERIFY(TestDatabase::writeConfig(bin, data));
 
     QCOMPARE(run({m_list, QStringLiteral("--sistema"), QStringLiteral("--saida"), data}, exe), 2);
     if (::geteuid() != 0) {

@@ -1,5 +1,6 @@
 #include "DataModule.h"
 #include "MessageBoxWatcher.h"
+#include "Paths.h"
 #include "Principal.h"
 #include "Programa.h"
 #include "TestApp.h"
@@ -192,7 +193,7 @@ void TestPrincipal::missingDatabaseShowsOneMessageAndEnds()
 
 void TestPrincipal::startsMaximizedAndAltF4Ends()
 {
-    QVERIFY(TestDatabase::create(m_dataDir.filePath(QStringLiteral("mxskin99.skn")), QString()).isEmpty());
+    QVERIFY(TestDatabase::create(m_dataDir.filePath(databaseFileName()), QString()).isEmpty());
     TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
 
     bool connectedWhenShown = false;
@@ -242,8 +243,8 @@ void TestPrincipal::skinIsAppliedOrLeftStandard()
     QFETCH(QString, styleSheet);
     QFETCH(int, errorBoxes);
     QTemporaryDir data;
-    QVERIFY(TestDatabase::create(data.filePath(QStringLiteral("mxskin99.skn")), QString()).isEmpty());
-    const QString skinPath = data.filePath(QStringLiteral("mxskin49.skn"));
+    QVERIFY(TestDatabase::create(data.filePath(databaseFileName()), QString()).isEmpty());
+    const QString skinPath = data.filePath(skinFileName());
     if (skin == QLatin1String("dir")) {
         QVERIFY(QDir().mkdir(skinPath));
     } else if (!skin.isEmpty()) {
@@ -270,7 +271,7 @@ void TestPrincipal::skinIsAppliedOrLeftStandard()
     QCOMPARE(m_boxes->boxes.size(), errorBoxes);
     for (const MessageBoxWatcher::Box& box : m_boxes->boxes) {
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY(box.text.contains(QStringLiteral("mxskin49.skn")));
+        QVERIFY(box.text.contains(skinFileName()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Paths.h"
 #include "TestDatabase.h"
 
 #include <csignal>
@@ -65,13 +66,11 @@ void TestProcesso::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(ZELQUIMO_EXE), exe));
     QVERIFY(QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dados")));
-    const QString error =
-        TestDatabase::create(m_dir.filePath(QStringLiteral("dados/mxskin99.skn")), QString::fromUtf8(kFixture));
+    const QString error = TestDatabase::create(m_dir.filePath(QStringLiteral("dados/") + databaseFileName()),
+                                               QString::fromUtf8(kFixture));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     TestDatabase::writeConfig(m_dir.path(), m_dir.filePath(QStringLiteral("dados")));
-    QFile login(m_dir.filePath(QStringLiteral("ZelquimoLogin.INI")));
-    QVERIFY(login.open(QIODevice::WriteOnly));
-    login.write("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=masterkey\r\n");
+    QVERIFY(TestDatabase::writeLogin(m_dir.path(), QStringLiteral("SYSDBA"), QStringLiteral("masterkey")));
 }
 
 void TestProcesso::cleanup()

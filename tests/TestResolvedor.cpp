@@ -1,5 +1,6 @@
 #include "DataModule.h"
 #include "SkinData.h"
+#include "TestDatabase.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -85,9 +86,9 @@ void TestResolvedor::connectTimeLimitCoversTheNameLookup()
 {
     QTemporaryDir exe;
     QVERIFY(exe.isValid());
-    QVERIFY(writeFile(exe.filePath("Zelquimo.INI"), "[Skins]\r\nCaminho=servidor.zelquimo.test/3050:/srv/zelquimo\r\n"
-                                                    "[Conexao]\r\nTempoConexao=1\r\n"));
-    QVERIFY(writeFile(exe.filePath("ZelquimoLogin.INI"), "[Conexao]\r\nUsuario=SYSDBA\r\nSenha=x\r\n"));
+    QVERIFY(TestDatabase::writeConfig(exe.path(), QStringLiteral("servidor.zelquimo.test/3050:/srv/zelquimo"),
+                                      QStringLiteral("[Conexao]\r\nTempoConexao=1\r\n")));
+    QVERIFY(TestDatabase::writeLogin(exe.path(), QStringLiteral("SYSDBA"), QStringLiteral("x")));
 
     TDM dm;
     TSkinData skin;

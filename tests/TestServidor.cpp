@@ -4,6 +4,7 @@
 #include "DataModule.h"
 #include "FirebirdServer.h"
 #include "MessageBoxWatcher.h"
+#include "Paths.h"
 #include "Principal.h"
 #include "Produtos.h"
 #include "SkinData.h"
@@ -166,7 +167,7 @@ void TestServidor::initTestCase()
     const QString started = m_server.start();
     QVERIFY2(started.isEmpty(), qPrintable(started));
     m_databaseFolder = m_server.dataFolder();
-    const QString built = TestDatabase::create(m_databaseFolder + "/mxskin99.skn", kFixture);
+    const QString built = TestDatabase::create(m_databaseFolder + QLatin1Char('/') + databaseFileName(), kFixture);
     QVERIFY2(built.isEmpty(), qPrintable(built));
 }
 
@@ -188,17 +189,11 @@ void TestServidor::cleanup()
 
 void TestServidor::writeWorkstation(const QString& caminho, const QString& password, int timeout)
 {
-    QString config = QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(caminho);
-    if (timeout > 0) {
-        config += QStringLiteral("[Conexao]\r\nTempoConexao=%1\r\n").arg(timeout);
-    }
-    QFile ini(m_exe.filePath("Zelquimo.INI"));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(config.toUtf8());
-    ini.close();
-    QFile login(m_exe.filePath("ZelquimoLogin.INI"));
-    QVERIFY(login.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    login.write(QStringLiteral("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=%1\r\n").arg(password).toUtf8());
+    QVERIFY(TestDatabase::writeConfig(m_exe.path(), caminho,
+                                      timeout > 0 ? QStringLiteral("[Conexao]\r\nTempoConexao=%1\r\n").arg(timeout)
+                                                  : QString()));
+    QVERIFY(TestDatabase::writeLogin(m_exe.path(), QStringLiteral("SYSDBA"),
+                                     password.isNull() ? QStringLiteral("") : password));
 }
 
 // The program as it starts, with the wait box installed, reaching the server through Caminho.
@@ -296,7 +291,7 @@ void TestServidor::databaseHeldByServerIsInUse()
 {
     // A workstation attached through the server holds the file.
     Database held;
-    held.setDatabaseName(m_server.address(m_databaseFolder + "/mxskin99.skn"));
+    held.setDatabaseName(m_server.address(m_databaseFolder + QLatin1Char('/') + databaseFileName()));
     held.setLogin("SYSDBA", m_server.password());
     held.open();
 
@@ -305,8 +300,8 @@ void TestServidor::databaseHeldByServerIsInUse()
     TDM dm;
     TSkinData skin;
     QVERIFY(!dm.DataModuleCreate(skin, m_exe.path()));
-    QCOMPARE(dm.openFailureReason(),
-             "O banco de dados está em uso por outro programa: " + m_databaseFolder + "/mxskin99.skn");
+    QCOMPARE(dm.openFailureReason(), "O banco de dados está em uso por outro programa: " + m_databaseFolder +
+                                         QLatin1Char('/') + databaseFileName());
 }
 
 void TestServidor::killedServerIsRecoveredAfterRestart()
@@ -433,13 +428,10 @@ void TestServidor::aRefusedReadNamesTheLogin()
 {
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    const QString built = TestDatabase::create(data.filePath("mxskin99.skn"), kFixture);
+    const QString built = TestDatabase::create(data.filePath(databaseFileName()), kFixture);
     QVERIFY2(built.isEmpty(), qPrintable(built));
     writeWorkstation(data.path(), QString());
-    QFile login(m_exe.filePath("ZelquimoLogin.INI"));
-    QVERIFY(login.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    login.write("[Conexao]\r\nUsuario=JOAO\r\n");
-    login.close();
+    QVERIFY(TestDatabase::writeLogin(m_exe.path(), QStringLiteral("JOAO")));
 
     DM = new TDM;
     TSkinData skin;

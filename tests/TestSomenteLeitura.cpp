@@ -2,6 +2,7 @@
 #include "DataModule.h"
 #include "Laboratorios.h"
 #include "MessageBoxWatcher.h"
+#include "Paths.h"
 #include "Patologias.h"
 #include "Principal.h"
 #include "PrincipioAtivo.h"
@@ -214,17 +215,13 @@ void TestSomenteLeitura::aSessionThroughEveryWindowChangesNothing()
     QTemporaryDir exeDir;
     QTemporaryDir dataDir;
     QVERIFY(exeDir.isValid() && dataDir.isValid());
-    const QString database = dataDir.filePath(QStringLiteral("mxskin99.skn"));
+    const QString database = dataDir.filePath(databaseFileName());
     QString error = TestDatabase::create(database, QString::fromUtf8(kFixture));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     error = TestDatabase::setReadOnly(database, readOnly);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     TestDatabase::writeConfig(exeDir.path(), dataDir.path());
-    QFile login(exeDir.filePath(QStringLiteral("ZelquimoLogin.INI")));
-    QVERIFY(login.open(QIODevice::WriteOnly));
-    QVERIFY(login.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    login.write("[Conexao]\r\nUsuario=SYSDBA\r\nSenha=masterkey\r\n");
-    login.close();
+    QVERIFY(TestDatabase::writeLogin(exeDir.path(), QStringLiteral("SYSDBA"), QStringLiteral("masterkey")));
 
     const QStringList tablesBefore = dumpTables(database);
     QVERIFY(tablesBefore.size() > 20);

@@ -2,12 +2,13 @@
 # Imports a generated price list of N rows (100,000 by default) and compares the product list served by
 # the imported database with a generated sample database of as many products.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build -DBUILD_TESTING=OFF
+build_targets zelquimo-bench zelquimo-bench-importa
 rows=${1:-100000}
 imported=$BUILD/dados-importados
 rm -rf "$imported"
-report=$("$BUILD/importa/zelquimo-bench-importa" "$imported" "$rows")
+report=$("$BUILD/bench/zelquimo-bench-importa" "$imported" "$rows")
 echo "$report"
 products=$(echo "$report" | sed -n 's/.* rows, \([0-9]*\) products.*/\1/p')
 sample=$BUILD/dados-amostra-$products
@@ -16,7 +17,7 @@ if [ ! -f "$sample/mxskin99.skn" ]; then
 fi
 echo
 echo "== imported list ($products products)"
-"$BUILD/bench/zelquimo-bench" "$imported"
+bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$imported"
 echo
 echo "== generated sample ($products products)"
-"$BUILD/bench/zelquimo-bench" "$sample"
+bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$sample"

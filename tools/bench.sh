@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds a large database (100,000 products by default) and runs the benchmark on it, under a virtual X
-# server with the xcb platform, as a desktop would run the program.
+# server with its window manager and the xcb platform (tests/under-x.sh), as a desktop would run the program.
 #
 #   bash tools/bench.sh [N] [ROUNDS]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build -DBUILD_TESTING=OFF
+build_targets zelquimo-bench
 data=$BUILD/dados-grande
 products=${1:-100000}
 rounds=${2:-15}
@@ -15,8 +16,5 @@ if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.made" 2>/dev/null)" != "$ma
     bash "$ROOT/data/sample/build-sample-db.sh" "$data" --products "$products"
     echo "$made" > "$data/.made"
 fi
-# The embedded engine's lock files of its own, so that no other embedded user of the machine can stall it.
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$BUILD/fblock-bench}
-mkdir -p "$FIREBIRD_LOCK"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x800x24' "$BUILD/bench/zelquimo-bench" "$data" "$rounds"
+bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds"

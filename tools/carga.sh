@@ -3,9 +3,9 @@
 # sample database; prints actions per second and errors, and stops the server by itself.
 #   bash tools/carga.sh [clients] [seconds] [port]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-cmake --build "$BUILD" -j"$(nproc)" --target zelquimo-carga
+build_targets zelquimo-carga
 data=$BUILD/dados-carga
 [ -f "$data/mxskin99.skn" ] || bash "$ROOT/data/sample/build-sample-db.sh" "$data"
-exec timeout 3700 "$BUILD/tests/zelquimo-carga" "$data" "${1:-20}" "${2:-30}" "${3:-3062}"
+exec timeout 3700 "$BUILD/bench/zelquimo-carga" "$data" "${1:-20}" "${2:-30}" "${3:-3062}"

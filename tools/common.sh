@@ -3,13 +3,16 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
+# What building and running the program and its importer needs (tools/run.sh installs only these).
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-          firebird3.0-server xvfb xauth openbox xdotool x11-utils
-          fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
-          # zelquimo-importa: its readers, and the writers of its test lists (python3-xlwt writes .xls)
-          pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1 libxlsxwriter-dev libxlsxwriter4 python3-xlwt
-          # the importer's tests read its peak memory with GNU time
-          time)
+          firebird3.0-server fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
+          # zelquimo-importa's readers
+          pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1)
+# The X server with its window manager that the window tests, the screenshots and the benchmark run under.
+X_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
+# What the tests and the benchmarks add: X, the writers of the importer's test lists (python3-xlwt writes
+# .xls), and GNU time, which reads the importer's peak memory. Their scripts add these to PACKAGES.
+TEST_PACKAGES=("${X_PACKAGES[@]}" libxlsxwriter-dev libxlsxwriter4 python3-xlwt time)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -38,6 +41,12 @@ install_packages() {
 build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# Builds just the named targets, with the tests' and benchmarks' targets configured.
+build_targets() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+    cmake --build "$BUILD" -j"$(nproc)" --target "$@"
 }
 
 # The sample data folder, the configuration and the login beside the executable.

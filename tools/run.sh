@@ -6,7 +6,7 @@ install_packages
 build -DBUILD_TESTING=OFF
 make_sample
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display. To run the program under a virtual X server:"
+    echo "No display. To run the program under a virtual X server (Debian package xvfb):"
     echo "  xvfb-run -a -s '-screen 0 1280x800x24' $BUILD/app/Zelquimo"
     exit 0
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts Zelquimo on the sample data under a virtual X server (Xvfb, 1280x800, with openbox), opens each
+# Starts Zelquimo on the sample data under a virtual X server (tests/under-x.sh: Xvfb, 1280x800, openbox), opens each
 # window with its key and saves a picture of the whole screen per step into OUTDIR (build/screenshots by
 # default). The laboratories and pathologies windows have no key: when gdb is installed they are opened by
 # calling their actions in the running program, otherwise they are skipped.
@@ -7,12 +7,21 @@
 #   bash tools/screenshots.sh [OUTDIR]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# The steps run again under tests/under-x.sh, the one starter of X with its window manager.
+under_x=0
+if [ "${1:-}" = --under-x ]; then
+    under_x=1
+    shift
+fi
 out=$(mkdir -p "${1:-$BUILD/screenshots}" && cd "${1:-$BUILD/screenshots}" && pwd)
 exe=$BUILD/app/Zelquimo
-PACKAGES+=(openbox xdotool imagemagick gdb)
-install_packages
-[ -x "$exe" ] || build -DBUILD_TESTING=OFF
-make_sample
+if [ "$under_x" = 0 ]; then
+    PACKAGES+=("${X_PACKAGES[@]}" imagemagick gdb)
+    install_packages
+    [ -x "$exe" ] || build -DBUILD_TESTING=OFF
+    make_sample
+    exec bash "$ROOT/tests/under-x.sh" bash "${BASH_SOURCE[0]}" --under-x "$out"
+fi
 
 work=$(mktemp -d)
 pids=()
@@ -24,16 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses: Xvfb picks it and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "screenshots.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-
-QT_QPA_PLATFORM=xcb "$exe" >"$work/zelquimo.log" 2>&1 &
+"$exe" >"$work/zelquimo.log" 2>&1 &
 zelquimo=$!
 pids+=($zelquimo)
 timeout 30 xdotool search --sync --onlyvisible --name '^Dosavia Zelquimo' >/dev/null ||
@@ -50,7 +50,8 @@ key() {
 }
 # Runs one action of the main window inside the program, between two events of its loop.
 action() {
-    gdb -p "$zelquimo" -batch -nx -ex "call (void)frmPrincipal->$1()" >>"$work/gdb.log" 2>&1
+    gdb -p "$zelquimo" -batch -nx -ex "call (void)frmPrincipal->$1()" >>"$work/gdb.log" 2>&1 ||
+        { echo "screenshots.sh: gdb could not call $1" >&2; cat "$work/gdb.log" >&2; return 1; }
 }
 
 shot 01-produtos
@@ -65,8 +66,8 @@ key F4
 shot 05-classificacao-mensagem
 key Return
 shot 06-classificacao
-if command -v gdb >/dev/null; then
-    action Consul_LaboratoriosExecute
+# Where the kernel refuses gdb the call (as in some containers), the two windows are skipped too.
+if command -v gdb >/dev/null && action Consul_LaboratoriosExecute; then
     shot 07-laboratorios
     action Consul_PatologiaExecute
     shot 08-patologias
@@ -74,5 +75,6 @@ if command -v gdb >/dev/null; then
     key Tab Return
     shot 09-produtos-patologia
 else
-    echo "screenshots.sh: gdb is not installed; the laboratories and pathologies windows are skipped" >&2
+    echo "screenshots.sh: no gdb that can call into the program; the laboratories and pathologies windows are" \
+        "skipped" >&2
 fi

@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 started=$SECONDS
-PACKAGES+=(dpkg-dev debootstrap imagemagick desktop-file-utils)
+PACKAGES+=("${TEST_PACKAGES[@]}" dpkg-dev debootstrap imagemagick desktop-file-utils)
 install_packages
 build -DBUILD_TESTING=ON
 

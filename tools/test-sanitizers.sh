@@ -7,7 +7,7 @@
 # tests run on Qt's offscreen platform here: the X libraries' own leaks and keymap code are not ours to
 # check, and the ordinary run (tools/test.sh) tests the windows under X.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+PACKAGES+=("${TEST_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14)
 install_packages
 
 ASAN_BUILD=${ZELQUIMO_ASAN_BUILD_DIR:-$ROOT/build-asan}

@@ -3,6 +3,7 @@
 # tests each on a private X server (Xvfb) with a window manager (openbox), the others without a display;
 # then once more with every test database in the engine's read-only mode, as the sample ships.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
 build -DBUILD_TESTING=ON
 cd "$BUILD"

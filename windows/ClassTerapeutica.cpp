@@ -12,10 +12,9 @@ namespace {
 const QString kCaptionPrefixo = QStringLiteral("Produtos Zelquimo - Sub Ação Tera. ");
 // The subgroup's code follows the first piece, the group's code the second: a subgroup is known only
 // by both.
-const QString kSqlSubgrupo = QStringLiteral(
-    "Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join Laboratorio on "
-    "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) Inner Join produto_subgrupo on (produto_subgrupo.psu_codigo_pro "
-    "= produto.pro_codigo) Where (produto_subgrupo.psu_codigo_sat = ");
+const QString kSqlSubgrupo =
+    TDM::sqlProdutosCabecalho() + QStringLiteral("Inner Join produto_subgrupo on (produto_subgrupo.psu_codigo_pro "
+                                                 "= produto.pro_codigo) Where (produto_subgrupo.psu_codigo_sat = ");
 const QString kSqlGrupo = QStringLiteral("and (produto_subgrupo.psu_codigo_gat = ");
 
 } // namespace

@@ -17,8 +17,7 @@ const TLookupKind kLaboratorios{
     QStringLiteral("LAB_NOME"),
     QStringLiteral("LAB_CODIGO"),
     QStringLiteral("Produtos Zelquimo - Lab. "),
-    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Where (Produto.pro_codigo_lab = "),
+    TDM::sqlProdutosCabecalho() + QStringLiteral("Where (Produto.pro_codigo_lab = "),
     QStringLiteral("LocLab"),
     281,
     0,

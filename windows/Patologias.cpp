@@ -21,10 +21,8 @@ const TLookupKind kPatologias{
     QStringLiteral("PAT_DESCRICAO"),
     QStringLiteral("PAT_CODIGO"),
     QStringLiteral("Produtos Zelquimo - Pat. "),
-    QStringLiteral(
-        "Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-        "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Inner Join produto_patologia on "
-        "(produto_patologia.prp_codigo_pro = Produto.pro_codigo) Where (produto_patologia.prp_codigo_pat = "),
+    TDM::sqlProdutosCabecalho() + QStringLiteral("Inner Join produto_patologia on (produto_patologia.prp_codigo_pro = "
+                                                 "Produto.pro_codigo) Where (produto_patologia.prp_codigo_pat = "),
     QStringLiteral("LocPat"),
     221,
     0,

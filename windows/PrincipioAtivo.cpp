@@ -18,9 +18,8 @@ const TLookupKind kPrincipioAtivo{
     QStringLiteral("SAL_NOME"),
     QStringLiteral("SAL_CODIGO"),
     QStringLiteral("Produtos Zelquimo - Principio Ativo "),
-    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Inner Join Produto_Sal on "
-                   "(Produto_Sal.psa_codigo_pro = produto.pro_codigo) Where (produto_sal.psa_codigo_sal = "),
+    TDM::sqlProdutosCabecalho() + QStringLiteral("Inner Join Produto_Sal on (Produto_Sal.psa_codigo_pro = "
+                                                 "produto.pro_codigo) Where (produto_sal.psa_codigo_sal = "),
     QStringLiteral("LocPrincipioAtivo"),
     221,
     284,

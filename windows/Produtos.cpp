@@ -10,10 +10,8 @@
 
 TfrmProdutos* frmProdutos = nullptr;
 
-const QString TfrmProdutos::kSqlCabecalho =
-    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) ");
-const QString TfrmProdutos::kSqlOrdem = QStringLiteral("Order By Produto.pro_nome");
+const QString TfrmProdutos::kSqlCabecalho = TDM::sqlProdutosCabecalho();
+const QString TfrmProdutos::kSqlOrdem = TDM::sqlProdutosOrdem();
 // Defined after its two parts: statics of one file are built in order.
 const QString TfrmProdutos::kSqlTodos = kSqlCabecalho + kSqlOrdem;
 const QString TfrmProdutos::kCaptionGeral = QStringLiteral("Produtos Zelquimo - Consulta Geral");

@@ -19,9 +19,8 @@ const TLookupKind kSimilares{
     QStringLiteral("SIM_NOME"),
     QStringLiteral("SIM_CODIGO"),
     QStringLiteral("Produtos Zelquimo - Similar/Ref.: "),
-    QStringLiteral("Select Produto.pro_codigo, Produto.pro_nome, Laboratorio.lab_nome From Produto Inner Join "
-                   "Laboratorio on (Laboratorio.lab_codigo = Produto.pro_codigo_lab) Inner Join produto_similar on "
-                   "(produto_similar.psi_codigo_pro = produto.pro_codigo) Where (produto_similar.psi_codigo_sim = "),
+    TDM::sqlProdutosCabecalho() + QStringLiteral("Inner Join produto_similar on (produto_similar.psi_codigo_pro = "
+                                                 "produto.pro_codigo) Where (produto_similar.psi_codigo_sim = "),
     QStringLiteral("LocSimilar"),
     245,
     390,
