@@ -289,6 +289,9 @@ void TestPrincipal::restoredFrameOnScreen_data()
 void TestPrincipal::restoredFrameOnScreen()
 {
     QFETCH(QString, way);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QSKIP("the frame is the window manager's: this needs an X server with one");
+    }
     TestApp app{QString()};
     QVERIFY2(app.error().isEmpty(), qPrintable(app.error()));
     QVERIFY(app.show());
