@@ -153,23 +153,6 @@ bool ListaPrecos::gtinValido(const QString& text)
     return (10 - sum % 10) % 10 == text[n - 1].unicode() - '0';
 }
 
-bool ListaPrecos::localizaCodigo(Query& query, const QString& field, qint32 code)
-{
-    const int column = query.isActive() ? query.fieldIndex(field) : -1;
-    if (column < 0) {
-        return false;
-    }
-    const QString wanted = QString::number(code);
-    for (int row = 0;; ++row) {
-        if (row >= query.fetchedRowCount() && (query.allFetched() || !query.fetchMore())) {
-            return false;
-        }
-        if (query.text(row, column) == wanted) {
-            return query.moveTo(row);
-        }
-    }
-}
-
 QString ListaPrecos::formataReais(const QString& amount)
 {
     QString text = amount.trimmed();

@@ -49,9 +49,6 @@ public:
 
     /// True for 8, 12, 13 or 14 digits whose last is the GS1 check digit of the others.
     static bool gtinValido(const QString& text);
-    /// Makes current the row of query whose integer field equals code, fetching as far as needed. False,
-    /// and no move, when no row has it.
-    static bool localizaCodigo(Query& query, const QString& field, qint32 code);
     /// An amount as the engine writes it ("1851.53", "  12.5") in Brazilian money: "R$ 1.851,53". An empty
     /// text stays empty.
     static QString formataReais(const QString& amount);

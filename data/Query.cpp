@@ -501,3 +501,20 @@ bool Query::locate(const QString& field, const QString& key)
     setCurrent(found);
     return true;
 }
+
+bool Query::locateCode(const QString& field, qint32 code)
+{
+    const int column = m_active ? fieldIndex(field) : -1;
+    if (column < 0) {
+        return false;
+    }
+    const QString wanted = QString::number(code);
+    for (int row = 0;; ++row) {
+        if (row >= fetchedRowCount() && (allFetched() || !fetchMore())) {
+            return false;
+        }
+        if (text(row, column) == wanted) {
+            return moveTo(row);
+        }
+    }
+}

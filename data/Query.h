@@ -89,6 +89,9 @@ public:
     /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
     /// regard to case. An empty key matches nothing; when nothing matches the current row stays.
     bool locate(const QString& field, const QString& key);
+    /// Makes current the row whose integer field equals code, fetching as far as needed. False, and no move,
+    /// when no row has it or the query is not open.
+    bool locateCode(const QString& field, qint32 code);
 
     /// Called by the connection before it detaches: the compiled statement dies with it.
     void connectionClosing() noexcept;

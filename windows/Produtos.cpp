@@ -167,14 +167,14 @@ void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
         return;
     }
     const QString codigo = QStringLiteral("PRO_CODIGO");
-    if (!ListaPrecos::localizaCodigo(DM->qrProdutos, codigo, achado->produto)) {
+    if (!DM->qrProdutos.locateCode(codigo, achado->produto)) {
         SpeedButton1Click();
-        if (!ListaPrecos::localizaCodigo(DM->qrProdutos, codigo, achado->produto)) {
+        if (!DM->qrProdutos.locateCode(codigo, achado->produto)) {
             return; // the full list is on show, on its first product, with its details
         }
     }
     AtualizaDetalhes();
-    ListaPrecos::localizaCodigo(apresentacoes(), QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
+    apresentacoes().locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
 }
 
 void TfrmProdutos::DBGrid1CellClick()
