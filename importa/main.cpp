@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <thread>
 #include <unistd.h>
 
@@ -80,8 +79,7 @@ QString folderNamedBy(const QString& ini, QString& error)
         return QString();
     }
     // "host:/path" names a database on a server: the importer writes files on this machine only.
-    static const QRegularExpression server(QStringLiteral("^[^/\\\\]{2,}:"));
-    if (server.match(caminho).hasMatch()) {
+    if (!databaseServer(caminho).isEmpty()) {
         error = QStringLiteral("a pasta de dados %1 fica num servidor; rode o programa no servidor com --saida e a "
                                "pasta local")
                     .arg(caminho);

@@ -63,6 +63,8 @@ private slots:
     void endSignalRemovesItsOwnFile();
     void messagesNameTheImporter();
     void systemDataOnlyForRoot();
+    void serverFolderIsRefused_data();
+    void serverFolderIsRefused();
 
 private:
     // Runs the importer with the scratch folder's home and XDG folders; gives the exit code.
@@ -253,6 +255,24 @@ void TestImportaPrograma::systemDataOnlyForRoot()
         // The user's own settings are not touched.
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("config/zelquimo/Zelquimo.INI"))));
     }
+}
+
+void TestImportaPrograma::serverFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("host:/path") << "servidor:/srv/zelquimo";
+    QTest::newRow("host/port:/path") << "servidor/3050:/srv/zelquimo";
+}
+
+// A data folder on a server is written where the server runs, never through this machine's engine.
+void TestImportaPrograma::serverFolderIsRefused()
+{
+    QFETCH(QString, caminho);
+    const QString config = m_dir->filePath(QStringLiteral("config/zelquimo"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(TestDatabase::writeConfig(config, caminho));
+    QCOMPARE(run({m_list}), 2);
+    QVERIFY2(m_err.contains(QLatin1String("fica num servidor")), qPrintable(m_err));
 }
 
 QTEST_GUILESS_MAIN(TestImportaPrograma)
