@@ -507,6 +507,7 @@ void check(const Catalogue& c, const QString& path)
     if (q.fieldInt(QStringLiteral("MON$READ_ONLY")) != 1) {
         fail(QStringLiteral("não ficou somente leitura"));
     }
+    const Counts extra = countsOf(c);
     const std::pair<const char*, size_t> counts[] = {
         {"laboratorio", c.labs.size()},
         {"produto", c.products.size()},
@@ -521,10 +522,10 @@ void check(const Catalogue& c, const QString& path)
         {"produto_similar", c.productSimilar.size()},
         {"produto_patologia", c.productPathology.size()},
         {"patologia_ver_tambem", c.relatedPathologies.size()},
-        {"apresentacao_ean", size_t(countsOf(c).eans)},
-        {"apresentacao_preco", size_t(countsOf(c).prices)},
-        {"apresentacao_tarja", size_t(countsOf(c).tarjas)},
-        {"produto_tipo", size_t(countsOf(c).tipos)},
+        {"apresentacao_ean", size_t(extra.eans)},
+        {"apresentacao_preco", size_t(extra.prices)},
+        {"apresentacao_tarja", size_t(extra.tarjas)},
+        {"produto_tipo", size_t(extra.tipos)},
         {"lista_aliquota", size_t(c.rates.size())},
         {"lista_preco", 1},
     };
