@@ -1,19 +1,14 @@
 #include "Programa.h"
 
-#include "Aguarde.h"
-#include "Aparencia.h"
 #include "DataModule.h"
-#include "DefaultErrorHandler.h"
 #include "EndSignals.h"
+#include "Inicio.h"
 #include "Principal.h"
-#include "ProgramIcon.h"
 #include "SingleInstance.h"
 
 #include <cstdio>
 #include <QApplication>
 #include <QDialog>
-#include <QLocale>
-#include <QMessageBox>
 #include <QTimer>
 #include <unistd.h>
 
@@ -65,34 +60,11 @@ int runProgram(QApplication& app, const QString& executableFolder)
     }
     instance.listen();
 
-    // Brazilian Portuguese: the short date format is dd/MM/yyyy.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-
-    app.setWindowIcon(programIcon());
-    frmPrincipal = new TfrmPrincipal;
-    Aparencia::prepara(app, frmPrincipal->Skin);
-
-    AguardeWaiter waiter; // outlives DM, whose connection waits through it
-    DM = new TDM;
-    DM->Conexao.setWaiter(&waiter);
-    QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });
-    QObject::connect(DM, &TDM::databaseOpenFailed, DM, [](const QString& caption, const QString& text) {
-        if (EndSignals::requested()) {
-            return; // the session is ending: nobody is left to read it
-        }
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        // A path is one word: the line breaks before it, never inside it.
-        QString reason = DM->openFailureReason();
-        reason.replace(QLatin1Char('/'), QStringLiteral("/\u2060"))
-            .replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
-        box.setInformativeText(reason);
-        box.setDetailedText(DM->openFailureDetails());
-        box.exec();
-    });
+    Inicio inicio(app); // ends before the single instance and the end signals go
 
     // 0 only for a normal end: a start that did not open the database ends with 1.
     int exitCode = 1;
-    if (DM->DataModuleCreate(frmPrincipal->Skin, executableFolder)) {
+    if (inicio.abreBanco(executableFolder)) {
         exitCode = 0;
         QObject::connect(&instance, &SingleInstance::activationRequested, frmPrincipal, [] {
             frmPrincipal->setWindowState((frmPrincipal->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -101,15 +73,9 @@ int runProgram(QApplication& app, const QString& executableFolder)
         });
         if (!EndSignals::requested()) {
             running = true;
-            frmPrincipal->showMaximized();
-            frmPrincipal->activateWindow();
+            inicio.mostra();
             exitCode = app.exec();
         }
     }
-
-    delete DM;
-    DM = nullptr;
-    delete frmPrincipal;
-    frmPrincipal = nullptr;
     return exitCode;
 }

@@ -5,13 +5,12 @@
 //
 // The program re-runs itself for the start-up children: --filho programa|vazio|motor.
 
-#include "Aguarde.h"
-#include "Aparencia.h"
 #include "BareEngine.h"
 #include "ClassTerapeutica.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "EmbeddedEngine.h"
+#include "Inicio.h"
 #include "Laboratorios.h"
 #include "ListaPrecos.h"
 #include "Paths.h"
@@ -23,6 +22,7 @@
 #include "Similares.h"
 #include "SkinData.h"
 #include "SqlText.h"
+#include "TestDatabase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +31,7 @@
 #include <ctime>
 #include <functional>
 #include <malloc.h>
+#include <optional>
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -439,7 +440,10 @@ int child(int argc, char* argv[])
         return view && view->objectName() == QLatin1String("DBGrid1") && view->viewport() == o && view->model() &&
                view->model()->rowCount() > 0;
     };
-    return runProgram(app, QString::fromLocal8Bit(argv[3]));
+    // As main starts the program, with the configuration's folder for the program's.
+    const QString config = QString::fromLocal8Bit(argv[3]);
+    Inicio::preparaCliente(config);
+    return runProgram(app, config);
 }
 
 double runChild(const QStringList& args)
@@ -1017,20 +1021,18 @@ int main(int argc, char* argv[])
     // The program's configuration, beside a folder of its own.
     s.config = QDir::temp().filePath(QStringLiteral("zelquimo-bench-%1").arg(QCoreApplication::applicationPid()));
     const QString& config = s.config;
-    QDir().mkpath(config);
-    {
-        QFile ini(config + QStringLiteral("/Zelquimo.INI"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8());
-        QFile login(config + QStringLiteral("/ZelquimoLogin.INI"));
-        login.open(QIODevice::WriteOnly);
-        login.write("[Conexao]\r\nUsuario=SYSDBA\r\n"); // the embedded engine needs no password
+    // The embedded engine needs no password.
+    if (!QDir().mkpath(config) || !TestDatabase::writeConfig(config, folder) ||
+        !TestDatabase::writeLogin(config, QStringLiteral("SYSDBA"))) {
+        std::fprintf(stderr, "cannot write the configuration in %s\n", qPrintable(config));
+        return 1;
     }
     // As the program does: the engine's lock files in this user's runtime folder (under-x.sh gives each run
-    // a private one), its child processes inheriting the setting.
+    // a private one), its child processes inheriting the setting. The client's signal handlers stay the
+    // library's: Ctrl+C ends the benchmark.
     prepareEmbeddedEngine(config);
     int result = 0;
-    AguardeWaiter waiter; // outlives DM, whose connection waits through it
+    std::optional<Inicio> inicio;
     try {
         std::printf("| scenario | ours ms | floor ms | ratio | target | verdict | floor\n");
         std::printf("|---|---|---|---|---|---|---\n");
@@ -1041,15 +1043,11 @@ int main(int argc, char* argv[])
         // ---- The program's windows, in this process, as the program starts them.
         PaintCounter counter;
         app.installEventFilter(&counter);
-        frmPrincipal = new TfrmPrincipal;
-        Aparencia::prepara(app, frmPrincipal->Skin);
-        DM = new TDM;
-        // As the program does: every client call runs on the connection's thread while the window waits.
-        DM->Conexao.setWaiter(&waiter);
-        if (!DM->DataModuleCreate(frmPrincipal->Skin, s.config)) {
+        inicio.emplace(app);
+        if (!inicio->abreBanco(s.config)) {
             throw std::runtime_error("cannot open the database");
         }
-        frmPrincipal->showMaximized();
+        inicio->mostra();
         settle();
         if (!frmProdutos) {
             frmPrincipal->Consul_ProdutosExecute();
@@ -1122,10 +1120,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "error: %s\n", e.what());
         result = 1;
     }
-    delete DM;
-    DM = nullptr;
-    delete frmPrincipal;
-    frmPrincipal = nullptr;
+    inicio.reset();
     QDir(config).removeRecursively();
     return result;
 }

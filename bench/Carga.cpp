@@ -5,6 +5,7 @@
 //   zelquimo-carga <data folder> [clients=20] [seconds=30] [port=3062]
 
 #include "DataModule.h"
+#include "EmbeddedEngine.h"
 #include "FirebirdServer.h"
 #include "Paths.h"
 
@@ -104,6 +105,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "zelquimo-carga: no database at %s, or bad counts\n", qPrintable(database));
         return 2;
     }
+
+    // The client library set up as the program sets it up, though every client here reaches the server.
+    prepareEmbeddedEngine(QCoreApplication::applicationDirPath());
 
     FirebirdServer server(port);
     const QString started = server.start();

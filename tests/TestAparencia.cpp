@@ -1,6 +1,7 @@
 #include "Aparencia.h"
 #include "DataModule.h"
 #include "DBText.h"
+#include "Inicio.h"
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
@@ -9,6 +10,7 @@
 #include "TestApp.h"
 #include "TestDatabase.h"
 
+#include <optional>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -278,6 +280,7 @@ private:
     QTemporaryDir m_dataDir;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     QStringList m_errors;
+    std::optional<Inicio> m_inicio;
 };
 
 void TestAparencia::initTestCase()
@@ -292,15 +295,12 @@ void TestAparencia::initTestCase()
     QVERIFY2(build.exitCode() == 0, build.readAll().constData());
     TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
 
-    // As the program starts.
-    frmPrincipal = new TfrmPrincipal;
-    Aparencia::prepara(*qobject_cast<QApplication*>(QCoreApplication::instance()), frmPrincipal->Skin);
-    DM = new TDM;
-    connect(DM, &TDM::errorRaised, this, [this](const QString& message) { m_errors << message; });
-    QVERIFY(DM->DataModuleCreate(frmPrincipal->Skin, m_exeDir.path()));
+    // As the program starts; an error box at the start would not hold the test up.
     m_boxes = std::make_unique<MessageBoxWatcher>();
-    frmPrincipal->showMaximized();
-    frmPrincipal->activateWindow();
+    m_inicio.emplace(*qApp);
+    connect(DM, &TDM::errorRaised, this, [this](const QString& message) { m_errors << message; });
+    QVERIFY(m_inicio->abreBanco(m_exeDir.path()));
+    m_inicio->mostra();
     QVERIFY(QTest::qWaitForWindowActive(frmPrincipal));
     QTRY_VERIFY(frmProdutos);
 }
@@ -308,10 +308,7 @@ void TestAparencia::initTestCase()
 void TestAparencia::cleanupTestCase()
 {
     m_boxes.reset();
-    delete DM;
-    DM = nullptr;
-    delete frmPrincipal;
-    frmPrincipal = nullptr;
+    m_inicio.reset();
 }
 
 void TestAparencia::skinLoaded()

@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include "DataModule.h"
+#include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
 #include "TestDatabase.h"
@@ -10,32 +11,31 @@
 
 TestApp::TestApp(const QString& fixtureSql)
 {
-    const QString path = m_dir.filePath(databaseFileName());
-    m_error = TestDatabase::create(path, fixtureSql);
-    frmPrincipal = new TfrmPrincipal;
-    DM = new TDM;
+    // The folder plays the program's folder and its data folder at once.
+    m_error = TestDatabase::create(m_dir.filePath(databaseFileName()), fixtureSql);
+    if (m_error.isEmpty() && !TestDatabase::writeConfig(m_dir.path(), m_dir.path())) {
+        m_error = QStringLiteral("cannot write the configuration");
+    }
+    m_inicio.emplace(*qApp);
     if (m_error.isEmpty()) {
-        try {
-            DM->Conexao.setDatabaseName(path);
-            DM->Conexao.open();
-        } catch (const std::exception& e) {
-            m_error = QString::fromUtf8(e.what());
+        // A start that fails shows its box: closed here, and what it said becomes the error.
+        MessageBoxWatcher boxes;
+        QStringList said;
+        if (!m_inicio->abreBanco(m_dir.path())) {
+            said << DM->openFailureReason();
         }
+        for (const MessageBoxWatcher::Box& box : boxes.boxes) {
+            said << box.text;
+        }
+        m_error = said.join(QLatin1Char('\n'));
     }
 }
 
-TestApp::~TestApp()
-{
-    delete DM;
-    DM = nullptr;
-    delete frmPrincipal;
-    frmPrincipal = nullptr;
-}
+TestApp::~TestApp() = default;
 
 bool TestApp::show()
 {
-    frmPrincipal->showMaximized();
-    frmPrincipal->activateWindow();
+    m_inicio->mostra();
     return QTest::qWaitForWindowActive(frmPrincipal);
 }
 

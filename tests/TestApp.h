@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Inicio.h"
+
+#include <optional>
 #include <QString>
 #include <QTemporaryDir>
 
-/// The running program for window tests: a database built from the contract and the given SQL, the data
-/// module `DM` connected to it and the main window `frmPrincipal` created. show() shows the main window
-/// maximised and active, as start-up does. The destructor ends the program in its order: DM first, then the
-/// main window with its child windows.
+/// The running program for window tests, started as the program starts (Inicio): a database built from the
+/// contract and the given SQL in a folder of its own, the configuration beside it naming that folder, the main
+/// window `frmPrincipal` with the program's look and the data module `DM` connected. show() shows the main window
+/// maximised and active, as start-up does. The destructor ends the program in its order: DM first, then the main
+/// window with its child windows.
 class TestApp
 {
 public:
@@ -28,4 +32,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_error;
+    std::optional<Inicio> m_inicio;
 };

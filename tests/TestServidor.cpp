@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "DataModule.h"
 #include "FirebirdServer.h"
+#include "Inicio.h"
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
@@ -14,6 +15,7 @@
 #include <arpa/inet.h>
 #include <functional>
 #include <netinet/in.h>
+#include <optional>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -158,7 +160,7 @@ private:
     FirebirdServer m_server{kPort};
     QString m_databaseFolder;
     QTemporaryDir m_exe;
-    AguardeWaiter m_waiter;
+    std::optional<Inicio> m_inicio;
 };
 
 void TestServidor::initTestCase()
@@ -199,23 +201,17 @@ void TestServidor::writeWorkstation(const QString& caminho, const QString& passw
 // The program as it starts, with the wait box installed, reaching the server through Caminho.
 bool TestServidor::startProgram()
 {
-    frmPrincipal = new TfrmPrincipal;
-    DM = new TDM;
-    DM->Conexao.setWaiter(&m_waiter);
-    if (!DM->DataModuleCreate(frmPrincipal->Skin, m_exe.path())) {
+    m_inicio.emplace(*qApp);
+    if (!m_inicio->abreBanco(m_exe.path())) {
         return false;
     }
-    frmPrincipal->showMaximized();
-    frmPrincipal->activateWindow();
+    m_inicio->mostra();
     return QTest::qWaitForWindowActive(frmPrincipal) && frmProdutos;
 }
 
 void TestServidor::endProgram()
 {
-    delete DM;
-    DM = nullptr;
-    delete frmPrincipal;
-    frmPrincipal = nullptr;
+    m_inicio.reset();
 }
 
 void TestServidor::startUpFailureNamesTheCause_data()
@@ -433,9 +429,8 @@ void TestServidor::aRefusedReadNamesTheLogin()
     writeWorkstation(data.path(), QString());
     QVERIFY(TestDatabase::writeLogin(m_exe.path(), QStringLiteral("JOAO")));
 
-    DM = new TDM;
-    TSkinData skin;
-    QVERIFY(DM->DataModuleCreate(skin, m_exe.path()));
+    m_inicio.emplace(*qApp);
+    QVERIFY(m_inicio->abreBanco(m_exe.path()));
     MessageBoxWatcher boxes;
     guarded(&DM->qrLaboratorios, &Query::open)();
     QCOMPARE(boxes.boxes.size(), 1);
