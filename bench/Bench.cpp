@@ -34,6 +34,7 @@
 #include <optional>
 #include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,7 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -670,12 +672,18 @@ void benchKeystrokes(Session& s)
     }
 }
 
-// P4: memory of the whole list above idle.
+// P4: memory of the whole list above idle. Then, in fresh processes of this program, the same with the current
+// row walked down the whole list, as a screen reader's user reads it row by row: without, and with the
+// accessibility bridge that such a user has on (a session bus with its accessibility bus running).
 void benchMemory(Session& s)
 {
     Query& produtos = *s.produtos;
     const qint64 rawText = s.rawText;
     if (wanted(QStringLiteral("P4"))) {
+        const bool child = qEnvironmentVariableIsSet("ZELQUIMO_BENCH_MEMORIA");
+        if (qEnvironmentVariableIsSet("ZELQUIMO_BENCH_PONTE") && !QAccessible::isActive()) {
+            throw std::runtime_error("the accessibility bridge did not come up");
+        }
         // Resident memory with the list closed, then with all of it fetched and shown; the first round
         // also brings the engine's pages into its cache and is left out.
         std::vector<double> delta, buffer, heap;
@@ -687,6 +695,9 @@ void benchMemory(Session& s)
             const size_t idleHeap = heapInUse();
             produtos.open();
             produtos.last();
+            for (int row = 0; child && row < produtos.fetchedRowCount(); ++row) {
+                produtos.moveTo(row);
+            }
             settle();
             if (r > 0) {
                 delta.push_back(double(residentBytes()) - double(idle));
@@ -694,10 +705,60 @@ void benchMemory(Session& s)
                 buffer.push_back(double(produtos.bufferBytes()));
             }
         }
+        if (child) {
+            // A measuring child: the figure for the parent, and nothing else.
+            std::printf("MEMORIA %.0f\n", median(delta));
+            return;
+        }
         report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, rawText / 1e6, 2.0,
                QStringLiteral("raw text bytes; resident growth (row buffer %1 MB, malloc %2 MB)")
                    .arg(median(buffer) / 1e6, 0, 'f', 2)
                    .arg(median(heap) / 1e6, 0, 'f', 2));
+        // The children open a copy of the data: this process holds the database in its engine.
+        QTemporaryDir copy;
+        for (const QString& name : QDir(s.folder).entryList(QDir::Files)) {
+            if (!QFile::copy(s.folder + QLatin1Char('/') + name, copy.filePath(name))) {
+                throw std::runtime_error("cannot copy the data folder for the memory children");
+            }
+        }
+        const auto measured = [&s, &copy](bool bridge) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZELQUIMO_BENCH_MEMORIA"), QStringLiteral("1"));
+            const QStringList args = {QCoreApplication::applicationFilePath(), copy.path(), QString::number(s.rounds),
+                                      QStringLiteral("^P4$")};
+            if (bridge) {
+                // A private session bus; asking it for the accessibility bus starts that bus, as a desktop
+                // with a screen reader has it before the program starts.
+                env.insert(QStringLiteral("ZELQUIMO_BENCH_PONTE"), QStringLiteral("1"));
+                env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+                p.setProcessEnvironment(env);
+                p.start(QStringLiteral("dbus-run-session"),
+                        QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus "
+                                                   "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null && exec \"$@\""),
+                                    QStringLiteral("sh")} +
+                            args);
+            } else {
+                p.setProcessEnvironment(env);
+                p.start(args.front(), args.mid(1));
+            }
+            if (!p.waitForFinished(300000)) {
+                p.kill();
+                p.waitForFinished();
+                throw std::runtime_error("a memory child did not end");
+            }
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("MEMORIA ")) {
+                    return line.mid(8).toDouble();
+                }
+            }
+            throw std::runtime_error(("a memory child reported nothing: " + p.readAllStandardError()).constData());
+        };
+        const double without = measured(false);
+        const double with = measured(true);
+        report(QStringLiteral("P4 list walked row by row, bridge on (MB)"), with / 1e6, without / 1e6, 1.2,
+               QStringLiteral("the same walk without the accessibility bridge"));
     }
 }
 

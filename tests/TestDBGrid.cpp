@@ -7,8 +7,10 @@
 #include "Transaction.h"
 #include "WindowProbe.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +32,30 @@ void key(QWidget* grid, QEvent::Type type, Qt::Key code, quint64 time)
     event.setTimestamp(time);
     QApplication::sendEvent(grid, &event);
 }
+
+// What a screen reader last heard as the focus: the accessible object it will ask about.
+QAccessible::Id announced = 0;
+
+void listen(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Focus) {
+        if (QAccessibleInterface* iface = event->accessibleInterface()) {
+            announced = QAccessible::uniqueId(iface);
+        }
+    }
+}
+
+// Accessible objects get ids in turn: the one of a widget made now marks where a count starts or ends.
+class Marker
+{
+public:
+    Marker() : m_id(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&m_widget))) {}
+    QAccessible::Id id() const { return m_id; }
+
+private:
+    QWidget m_widget;
+    QAccessible::Id m_id;
+};
 
 } // namespace
 
@@ -56,6 +82,8 @@ private slots:
     void separateReleasesAreEachReported();
     void scrollBarMovesTheCurrentRow_data();
     void scrollBarMovesTheCurrentRow();
+    void accessibleCellsAreTheRowsOnShow_data();
+    void accessibleCellsAreTheRowsOnShow();
 
 private:
     QTemporaryDir m_dir;
@@ -293,6 +321,78 @@ void TestDBGrid::scrollBarMovesTheCurrentRow()
     const QRect cell = m_grid->visualRect(m_grid->currentIndex());
     QVERIFY(m_grid->viewport()->rect().contains(cell));
     QCOMPARE(released.size() + clicked.size(), 0);
+}
+
+void TestDBGrid::accessibleCellsAreTheRowsOnShow_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::newRow("arrow down the whole list") << "down";
+    QTest::newRow("page down the whole list") << "page";
+    QTest::newRow("the query moves row by row") << "query";
+}
+
+void TestDBGrid::accessibleCellsAreTheRowsOnShow()
+{
+    QFETCH(QString, walk);
+    // A screen reader's user: the grid runs under the accessibility bridge (with-a11y-bus.sh), and what the
+    // grid announces is heard here.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        QSKIP("the offscreen platform has no accessibility bridge");
+    }
+    QTRY_VERIFY2(QAccessible::isActive(), "the accessibility bridge did not come up: is the accessibility bus there?");
+    announced = 0;
+    QAccessible::installUpdateHandler(listen);
+    const auto restore = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    const Marker start;
+    const int last = 2499;
+    while (m_query->currentRow() < last) {
+        if (walk == QLatin1String("down")) {
+            QTest::keyClick(m_grid.get(), Qt::Key_Down);
+        } else if (walk == QLatin1String("page")) {
+            QTest::keyClick(m_grid.get(), Qt::Key_PageDown);
+        } else {
+            QVERIFY(m_query->moveTo(m_query->currentRow() + 1));
+        }
+    }
+    QCOMPARE(m_grid->currentIndex().row(), last);
+    const Marker end;
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(m_grid.get());
+    QVERIFY(grid && grid->tableInterface());
+    const int columns = m_grid->model()->columnCount();
+    const int top = m_grid->rowAt(0);
+    const int bottom =
+        m_grid->rowAt(m_grid->viewport()->height() - 1) < 0 ? last : m_grid->rowAt(m_grid->viewport()->height() - 1);
+    const int shown = bottom - top + 1;
+    QVERIFY(shown > 5 && shown < 40);
+    int kept = 0;
+    for (QAccessible::Id id = start.id() + 1; id < end.id(); ++id) {
+        QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
+        kept += iface && iface->parent() == grid ? 1 : 0;
+    }
+    QVERIFY2(kept <= shown * columns,
+             qPrintable(QStringLiteral("%1 cells kept for %2 rows on show").arg(kept).arg(shown)));
+
+    // The current cell, as it was announced, still answers for the current row.
+    QAccessibleInterface* focused = QAccessible::accessibleInterface(announced);
+    QVERIFY(focused && focused->tableCellInterface());
+    QCOMPARE(focused->tableCellInterface()->rowIndex(), last);
+    QCOMPARE(focused->text(QAccessible::Name), m_grid->currentIndex().data().toString());
+    QVERIFY(focused->state().focused);
+    // Every row on show reads as the grid shows it, by its place in the table and under the pointer.
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = m_grid->model()->index(row, column);
+            QAccessibleInterface* cell = grid->tableInterface()->cellAt(row, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), index.data().toString());
+            const QPoint centre = m_grid->viewport()->mapToGlobal(m_grid->visualRect(index).center());
+            QAccessibleInterface* under = grid->childAt(centre.x(), centre.y());
+            QVERIFY(under && under->tableCellInterface());
+            QCOMPARE(under->tableCellInterface()->rowIndex(), row);
+            QCOMPARE(under->tableCellInterface()->columnIndex(), column);
+        }
+    }
 }
 
 QTEST_MAIN(TestDBGrid)

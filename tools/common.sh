@@ -11,8 +11,9 @@ PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-serv
 # The X server with its window manager that the window tests, the screenshots and the benchmark run under.
 X_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
 # What the tests and the benchmarks add: X, the writers of the importer's test lists (python3-xlwt writes
-# .xls), and GNU time, which reads the importer's peak memory. Their scripts add these to PACKAGES.
-TEST_PACKAGES=("${X_PACKAGES[@]}" libxlsxwriter-dev libxlsxwriter4 python3-xlwt time)
+# .xls), GNU time, which reads the importer's peak memory, and a screen reader's session and accessibility
+# buses (dbus, at-spi2-core). Their scripts add these to PACKAGES.
+TEST_PACKAGES=("${X_PACKAGES[@]}" libxlsxwriter-dev libxlsxwriter4 python3-xlwt time dbus at-spi2-core)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -3,6 +3,7 @@
 #include "DefaultErrorHandler.h"
 #include "Query.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -95,11 +96,39 @@ void DBGrid::followQuery(int row)
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    forgetAccessibleCells();
     QTableView::currentChanged(current, previous);
     if (m_following || !m_model || !current.isValid() || current.row() == m_model->query().currentRow()) {
         return;
     }
     moveQuery(current.row());
+}
+
+void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    forgetAccessibleCells();
+    QTableView::selectionChanged(selected, deselected);
+}
+
+void DBGrid::forgetAccessibleCells()
+{
+    // The toolkit keeps the accessible object of every cell that the current row or the selection announced,
+    // until the model resets: a walk down a long list would keep one for every row. Before the next cell is
+    // announced, those of a view that has since moved are let go; a screen reader asks again for the ones on
+    // show. The current cell is announced after this, so the one it was told of stays.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    const QPoint view(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    if (view == m_accessibleView) {
+        return;
+    }
+    m_accessibleView = view;
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+    if (grid && grid->tableInterface()) {
+        QAccessibleTableModelChangeEvent forget(this, QAccessibleTableModelChangeEvent::ModelReset);
+        grid->tableInterface()->modelChange(&forget);
+    }
 }
 
 void DBGrid::moveQuery(int row)

@@ -43,6 +43,7 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -60,11 +61,15 @@ private:
     void scrollBarAction(int action);
     /// Reports the release held back in case an auto-repeated press followed it.
     void releaseKey();
+    /// With a screen reader on: once the view has moved, forgets the accessible cells kept so far.
+    void forgetAccessibleCells();
 
     bool m_releasePending = false;
     int m_releasedKey = 0;
     quint64 m_releasedAt = 0;
     QTimer m_releaseTimer;
+
+    QPoint m_accessibleView{-1, -1}; // the scroll bars' places when the accessible cells were last forgotten
 
     QueryModel* m_model = nullptr;
     bool m_following = false;
