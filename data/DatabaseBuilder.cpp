@@ -35,6 +35,43 @@ const char* const kDefaultCollation = "ALTER CHARACTER SET WIN1252 SET DEFAULT C
 // The embedded engine needs no password; the owner is the administrator.
 const char* const kOwner = "SYSDBA";
 
+// An attachment to path, or a new database there; forceWrite and readOnly -1 leave the mode as it is.
+IAttachment* attachFile(const QString& path, bool create, int forceWrite, int readOnly)
+{
+    fb::Status status;
+    fb::Ref<IProvider> provider(fb::master()->getDispatcher());
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, kOwner);
+        dpb->insertInt(&status, isc_dpb_sql_dialect, kDialect);
+        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        if (create) {
+            dpb->insertInt(&status, isc_dpb_page_size, kPageSize);
+            dpb->insertString(&status, isc_dpb_set_db_charset, kCharacterSet);
+        }
+        if (forceWrite >= 0) {
+            dpb->insertInt(&status, isc_dpb_force_write, forceWrite);
+        }
+        if (readOnly >= 0) {
+            dpb->insertInt(&status, isc_dpb_set_db_readonly, readOnly);
+        }
+        const QByteArray name = QFile::encodeName(path);
+        IAttachment* attachment =
+            create ? provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                              dpb->getBuffer(&status))
+                   : provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                              dpb->getBuffer(&status));
+        dpb->dispose();
+        return attachment;
+    } catch (const FbException& e) {
+        if (dpb) {
+            dpb->dispose();
+        }
+        throw fb::toDatabaseError(e.getStatus());
+    }
+}
+
 [[noreturn]] void fail(const QString& message, int osError = 0)
 {
     throw DatabaseError(message, 0, QString(), {}, osError);
@@ -109,36 +146,19 @@ DatabaseBuilder::~DatabaseBuilder()
 
 void DatabaseBuilder::attach(bool create, int forceWrite, bool readOnly)
 {
+    m_attachment = attachFile(m_temporary, create, forceWrite, readOnly ? 1 : -1);
+}
+
+void DatabaseBuilder::setReadOnly(const QString& path, bool readOnly)
+{
+    IAttachment* attachment = attachFile(path, false, -1, readOnly ? 1 : 0);
     fb::Status status;
-    fb::Ref<IProvider> provider(fb::master()->getDispatcher());
-    IXpbBuilder* dpb = nullptr;
     try {
-        dpb = fb::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_user_name, kOwner);
-        dpb->insertInt(&status, isc_dpb_sql_dialect, kDialect);
-        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-        if (create) {
-            dpb->insertInt(&status, isc_dpb_page_size, kPageSize);
-            dpb->insertString(&status, isc_dpb_set_db_charset, kCharacterSet);
-        }
-        if (forceWrite >= 0) {
-            dpb->insertInt(&status, isc_dpb_force_write, forceWrite);
-        }
-        if (readOnly) {
-            dpb->insertInt(&status, isc_dpb_set_db_readonly, 1);
-        }
-        const QByteArray name = QFile::encodeName(m_temporary);
-        m_attachment = create ? provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                         dpb->getBuffer(&status))
-                              : provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                         dpb->getBuffer(&status));
+        attachment->detach(&status);
     } catch (const FbException& e) {
-        if (dpb) {
-            dpb->dispose();
-        }
+        attachment->release();
         throw fb::toDatabaseError(e.getStatus());
     }
-    dpb->dispose();
 }
 
 void DatabaseBuilder::detach()
@@ -279,6 +299,9 @@ void DatabaseBuilder::finish(const Finish& options)
 // Reads the finished file back as Zelquimo does.
 void DatabaseBuilder::check(bool readOnly)
 {
+    if (!readOnly && m_counts.empty() && m_results.empty()) {
+        return;
+    }
     Database database;
     database.setDatabaseName(m_temporary);
     database.setLogin(QString::fromLatin1(kOwner), QString());

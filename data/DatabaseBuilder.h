@@ -35,6 +35,9 @@ public:
     DatabaseBuilder(const DatabaseBuilder&) = delete;
     DatabaseBuilder& operator=(const DatabaseBuilder&) = delete;
 
+    /// Puts a database that nobody has open into the engine's read-only mode, or back into read-write mode.
+    static void setReadOnly(const QString& path, bool readOnly);
+
     /// The database contract's script.
     static QString contractScript();
     /// The file a process builds target in: ".<name>.<pid>.tmp" in the target's folder.

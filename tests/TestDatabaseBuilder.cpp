@@ -65,6 +65,7 @@ private slots:
     void targetKeptWhenBuildFails_data();
     void targetKeptWhenBuildFails();
     void parametersOfAnotherTypeRefused();
+    void readOnlyModeSetAndUndone();
 
 private:
     QString oldTarget();
@@ -247,6 +248,20 @@ void TestDatabaseBuilder::parametersOfAnotherTypeRefused()
     DatabaseBuilder::Rows lab = builder.prepare("INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (?, ?)");
     QVERIFY_THROWS_EXCEPTION(DatabaseError, (lab << 1).execute());
     (lab << 1 << QStringLiteral("ACME")).execute();
+}
+
+void TestDatabaseBuilder::readOnlyModeSetAndUndone()
+{
+    DatabaseBuilder(m_target, DatabaseBuilder::Schema::None).finish({false, {}});
+    const QString mode = QStringLiteral("SELECT MON$READ_ONLY FROM MON$DATABASE");
+    for (const bool readOnly : {true, false}) {
+        DatabaseBuilder::setReadOnly(m_target, readOnly);
+        QCOMPARE(Reader(m_target).rows(mode, {"MON$READ_ONLY"}), QStringList{readOnly ? "1" : "0"});
+    }
+    // A database in use cannot change its mode: the engine says so.
+    Reader open(m_target);
+    QCOMPARE(open.rows(mode, {"MON$READ_ONLY"}), QStringList{"0"});
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseBuilder::setReadOnly(m_target, true));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseBuilder)
