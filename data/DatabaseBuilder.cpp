@@ -192,7 +192,10 @@ void DatabaseBuilder::close() noexcept
 void DatabaseBuilder::startTransaction()
 {
     fb::Status status;
-    m_transaction = fb::call([&] { return m_attachment->startTransaction(&status, 0, nullptr); });
+    // A new file that is thrown away on failure needs no undo log: a bulk load runs faster without it.
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait,
+                                        isc_tpb_no_auto_undo};
+    m_transaction = fb::call([&] { return m_attachment->startTransaction(&status, sizeof tpb, tpb); });
 }
 
 void DatabaseBuilder::commit()
