@@ -92,6 +92,22 @@ void syncPath(const QString& path, bool directory)
     ::close(fd);
 }
 
+// Ends a handle (free, rollback, detach) for a destructor or an error path; one that the engine refuses to
+// end is only released.
+template <typename T, typename End> void endQuietly(T*& handle, End end) noexcept
+{
+    if (!handle) {
+        return;
+    }
+    fb::Status status;
+    try {
+        end(handle, &status);
+        handle = nullptr;
+    } catch (const FbException&) {
+        fb::release(handle);
+    }
+}
+
 bool isCommit(const QString& statement)
 {
     return statement.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ||
@@ -170,23 +186,8 @@ void DatabaseBuilder::detach()
 
 void DatabaseBuilder::close() noexcept
 {
-    fb::Status status;
-    if (m_transaction) {
-        try {
-            m_transaction->rollback(&status);
-            m_transaction = nullptr;
-        } catch (const FbException&) {
-            fb::release(m_transaction);
-        }
-    }
-    if (m_attachment) {
-        try {
-            m_attachment->detach(&status);
-            m_attachment = nullptr;
-        } catch (const FbException&) {
-            fb::release(m_attachment);
-        }
-    }
+    endQuietly(m_transaction, [](ITransaction* t, ThrowStatusWrapper* status) { t->rollback(status); });
+    endQuietly(m_attachment, [](IAttachment* a, ThrowStatusWrapper* status) { a->detach(status); });
 }
 
 void DatabaseBuilder::startTransaction()
@@ -219,7 +220,7 @@ void DatabaseBuilder::executeNow(const QString& sql)
             statement->free(&status);
             return structure;
         } catch (const FbException&) {
-            statement->release();
+            endQuietly(statement, [](IStatement* s, ThrowStatusWrapper* st) { s->free(st); });
             throw;
         }
     });
@@ -382,15 +383,7 @@ DatabaseBuilder::Rows::Rows(Rows&& other) noexcept
 DatabaseBuilder::Rows::~Rows()
 {
     fb::release(m_meta);
-    if (m_statement) {
-        fb::Status status;
-        try {
-            m_statement->free(&status);
-            m_statement = nullptr;
-        } catch (const FbException&) {
-            fb::release(m_statement);
-        }
-    }
+    endQuietly(m_statement, [](IStatement* s, ThrowStatusWrapper* status) { s->free(status); });
 }
 
 const DatabaseBuilder::Rows::Field& DatabaseBuilder::Rows::field(unsigned type)
