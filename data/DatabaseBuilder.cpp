@@ -8,13 +8,16 @@
 #include "Transaction.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -124,6 +127,28 @@ QString DatabaseBuilder::contractScript()
         fail(QStringLiteral("o esquema do banco de dados não está embutido no programa"));
     }
     return QString::fromUtf8(file.readAll());
+}
+
+void DatabaseBuilder::removeOnEndSignals(const QString& temporary)
+{
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    std::thread([endSignals, path = QFile::encodeName(temporary)] {
+        int received = 0;
+        if (sigwait(&endSignals, &received) != 0) {
+            return;
+        }
+        ::unlink(path.constData());
+        std::signal(received, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, received);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        std::raise(received);
+    }).detach();
 }
 
 QString DatabaseBuilder::temporaryFile(const QString& target)

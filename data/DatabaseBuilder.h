@@ -38,6 +38,11 @@ public:
     /// Puts a database that nobody has open into the engine's read-only mode, or back into read-write mode.
     static void setReadOnly(const QString& path, bool readOnly);
 
+    /// A SIGTERM (the session's end) or SIGINT (Ctrl+C) from now on removes temporary (the file a build goes
+    /// on in), then ends the process as the signal does. Call before any other thread exists: the signals
+    /// are blocked here, so every thread (the engine's too) inherits the block, and one thread waits for them.
+    static void removeOnEndSignals(const QString& temporary);
+
     /// The database contract's script.
     static QString contractScript();
     /// The file a process builds target in: ".<name>.<pid>.tmp" in the target's folder.

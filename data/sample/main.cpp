@@ -7,6 +7,7 @@
 // The output is the same on every run; the database is left in the engine's read-only mode.
 
 #include "Amostra.h"
+#include "DatabaseBuilder.h"
 #include "DatabaseError.h"
 #include "EmbeddedEngine.h"
 #include "Paths.h"
@@ -42,8 +43,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     prepareEmbeddedEngine(QCoreApplication::applicationDirPath());
-
     const QString folder = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
+    DatabaseBuilder::removeOnEndSignals(DatabaseBuilder::temporaryFile(QDir(folder).filePath(databaseFileName())));
+
     QElapsedTimer timer;
     timer.start();
     try {
