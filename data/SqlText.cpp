@@ -112,3 +112,49 @@ EngineSql adaptSqlForEngine(const QString& sql)
     }
     return out;
 }
+
+QStringList splitScript(const QString& script)
+{
+    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList statements;
+    QString terminator = QStringLiteral(";");
+    QString current;
+    const QStringView text(script);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            current += QLatin1Char(' ');
+        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype end = i + 1;
+            while (end < n && text[end] != c) {
+                ++end;
+            }
+            current += text.mid(i, end + 1 - i);
+            i = end + 1;
+        } else if (text.mid(i, terminator.size()) == terminator) {
+            const QString statement = current.trimmed();
+            current.clear();
+            i += terminator.size();
+            const QRegularExpressionMatch m = setTerm.match(statement);
+            if (m.hasMatch()) {
+                terminator = m.captured(1);
+            } else if (!statement.isEmpty()) {
+                statements << statement;
+            }
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    if (!current.trimmed().isEmpty()) {
+        statements << current.trimmed();
+    }
+    return statements;
+}

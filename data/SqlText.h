@@ -14,3 +14,6 @@ struct EngineSql
 };
 
 EngineSql adaptSqlForEngine(const QString& sql);
+
+/// The statements of an isql script, split on its terminator (SET TERM honoured), comments dropped.
+QStringList splitScript(const QString& script);

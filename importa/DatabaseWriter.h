@@ -5,10 +5,10 @@
 #include <functional>
 #include <QString>
 
-/// Writes a catalogue as Zelquimo's database. The database is built in a new file beside the target,
-/// checked (row counts, each stored procedure run through the data module's own query class), set to the
-/// engine's read-only mode and only then renamed over the target, so a running Zelquimo, a failed
-/// import or a power cut never meets a half-written database. Uses the embedded engine.
+/// Writes a catalogue as Zelquimo's database: maps it to the tables' rows and hands them to DatabaseBuilder,
+/// which builds the file beside the target, checks it (row counts, each stored procedure run through the
+/// data module's own query class), sets the engine's read-only mode and only then renames it over the
+/// target, so a running Zelquimo, a failed import or a power cut never meets a half-written database.
 class DatabaseWriter
 {
 public:
@@ -23,7 +23,4 @@ public:
     static QString temporaryFile(const QString& folder);
     /// Removes the temporary files in the folder whose process no longer runs (and this process's own).
     static void removeLeftovers(const QString& folder);
-
-    /// The statements of an isql script, split on its terminator (SET TERM honoured), comments dropped.
-    static QStringList splitScript(const QString& script);
 };

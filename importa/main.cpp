@@ -3,6 +3,7 @@
 //   zelquimo-importa LISTA [--patologias ARQUIVO] [--saida PASTA | --sistema]
 
 #include "BoundedFile.h"
+#include "DatabaseBuilder.h"
 #include "DatabaseWriter.h"
 #include "DataModule.h"
 #include "EmbeddedEngine.h"
@@ -13,13 +14,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,31 +36,6 @@ int fail(const QString& message, int status)
 {
     printTo(stderr, QStringLiteral("%1: erro: %2\n").arg(kProgram, message));
     return status;
-}
-
-// A SIGTERM (the session's end) or SIGINT (Ctrl+C) during an import removes the file the database was being
-// built in, then ends the process as the signal does. The signals are blocked here, before any other thread
-// exists, so every thread (the engine's too) inherits the block, and one thread of ours waits for them.
-void removeOnEndSignals(const QString& temporary)
-{
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-    std::thread([endSignals, path = QFile::encodeName(temporary)] {
-        int received = 0;
-        if (sigwait(&endSignals, &received) != 0) {
-            return;
-        }
-        ::unlink(path.constData());
-        std::signal(received, SIG_DFL);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, received);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        std::raise(received);
-    }).detach();
 }
 
 // The data folder that the configuration file names; empty with a message when there is none to write.
@@ -184,7 +158,7 @@ int main(int argc, char* argv[])
 
     // The engine as the program prepares it: lock files in this user's own folder.
     prepareEmbeddedEngine(executableFolder);
-    removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
+    DatabaseBuilder::removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     Importer importer;

@@ -1,4 +1,6 @@
+#include "Amostra.h"
 #include "Aparencia.h"
+#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBText.h"
 #include "Inicio.h"
@@ -20,7 +22,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
@@ -286,13 +287,11 @@ private:
 void TestAparencia::initTestCase()
 {
     QVERIFY(m_exeDir.isValid() && m_dataDir.isValid());
-    const QString builder = QFINDTESTDATA("../data/sample/build-sample-db.sh");
-    QVERIFY(!builder.isEmpty());
-    QProcess build;
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral("bash"), {builder, m_dataDir.path()});
-    QVERIFY(build.waitForFinished(180000));
-    QVERIFY2(build.exitCode() == 0, build.readAll().constData());
+    try {
+        Amostra::build(m_dataDir.path(), Amostra::kProducts, false);
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
     TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
 
     // As the program starts; an error box at the start would not hold the test up.

@@ -1,55 +1,26 @@
 #include "TestDatabase.h"
 
+#include "DatabaseBuilder.h"
+#include "DatabaseError.h"
 #include "DataModule.h"
 #include "Query.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace TestDatabase {
-
-QString contractScript()
-{
-    QFile file(QStringLiteral(ZELQUIMO_SOURCE_DIR "/data/sql/contract.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 QString create(const QString& path, const QString& sql, bool withContract)
 {
     QFile::remove(path);
-    QString script = QStringLiteral("SET SQL DIALECT 3;\n"
-                                    "CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 16384 "
-                                    "DEFAULT CHARACTER SET WIN1252 COLLATION WIN_PTBR;\n")
-                         .arg(path);
-    if (withContract) {
-        const QString contract = contractScript();
-        if (contract.isEmpty()) {
-            return QStringLiteral("contract script not found");
-        }
-        script += contract + QLatin1Char('\n');
+    try {
+        DatabaseBuilder builder(path, withContract ? DatabaseBuilder::Schema::Contract : DatabaseBuilder::Schema::None);
+        builder.runScript(sql);
+        builder.finish({readOnlyRun(), {}});
+    } catch (const DatabaseError& e) {
+        return e.message();
     }
-    script += sql + QStringLiteral("\nCOMMIT;\n");
-
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral(ISQL_FB_PATH),
-               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8")});
-    if (!isql.waitForStarted()) {
-        return QStringLiteral("cannot start " ISQL_FB_PATH);
-    }
-    isql.write(script.toUtf8());
-    isql.closeWriteChannel();
-    isql.waitForFinished(-1);
-    const QString output = QString::fromUtf8(isql.readAll());
-    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || !QFile::exists(path)) {
-        return output.isEmpty() ? QStringLiteral("isql failed") : output;
-    }
-    return readOnlyRun() ? setReadOnly(path) : QString();
+    return QString();
 }
 
 bool readOnlyRun()
@@ -60,22 +31,10 @@ bool readOnlyRun()
 
 QString setReadOnly(const QString& path, bool readOnly)
 {
-    QProcess gfix;
-    gfix.setProcessChannelMode(QProcess::MergedChannels);
-    // The login goes through the environment: a command line is visible to every user.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
-    environment.insert(QStringLiteral("ISC_PASSWORD"), QStringLiteral("masterkey"));
-    gfix.setProcessEnvironment(environment);
-    gfix.start(QStringLiteral(GFIX_PATH),
-               {QStringLiteral("-mode"), readOnly ? QStringLiteral("read_only") : QStringLiteral("read_write"), path});
-    if (!gfix.waitForStarted()) {
-        return QStringLiteral("cannot start " GFIX_PATH);
-    }
-    gfix.waitForFinished(-1);
-    const QString output = QString::fromUtf8(gfix.readAll());
-    if (gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
-        return output.isEmpty() ? QStringLiteral("gfix failed") : output;
+    try {
+        DatabaseBuilder::setReadOnly(path, readOnly);
+    } catch (const DatabaseError& e) {
+        return e.message();
     }
     return QString();
 }

@@ -10,18 +10,15 @@ class Query;
 /// in ';'). Each test uses its own file: the embedded engine opens a file for one process at a time.
 namespace TestDatabase {
 
-/// The contract script that creates the system's tables and procedures.
-QString contractScript();
-
-/// Creates path; returns an empty string on success, else what isql printed. In a read-only run the new
-/// database is left in the engine's read-only mode.
+/// Creates path with DatabaseBuilder; returns an empty string on success, else the engine's message. In a
+/// read-only run the new database is left in the engine's read-only mode.
 QString create(const QString& path, const QString& sql, bool withContract = true);
 
 /// Whether the suite runs against read-only databases: ZELQUIMO_TEST_READ_ONLY set to anything but "0".
 bool readOnlyRun();
 
 /// Puts a database that nobody has open into the engine's read-only mode, or back into read-write mode.
-/// Returns an empty string on success, else what gfix printed.
+/// Returns an empty string on success, else the engine's message.
 QString setReadOnly(const QString& path, bool readOnly = true);
 
 /// SQL for a table `table (id, nome)` of `count` rows numbered from 1, named prefix + the number padded to

@@ -4,7 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build_targets zelquimo-bench zelquimo-bench-importa
+build_targets zelquimo-bench zelquimo-bench-importa zelquimo-amostra
 rows=${1:-100000}
 imported=$BUILD/dados-importados
 rm -rf "$imported"
@@ -13,7 +13,7 @@ echo "$report"
 products=$(echo "$report" | sed -n 's/.* rows, \([0-9]*\) products.*/\1/p')
 sample=$BUILD/dados-amostra-$products
 if [ ! -f "$sample/mxskin99.skn" ]; then
-    bash "$ROOT/data/sample/build-sample-db.sh" "$sample" --products "$products"
+    "$AMOSTRA" "$sample" --products "$products"
 fi
 echo
 echo "== imported list ($products products)"

@@ -6,14 +6,15 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build_targets zelquimo-bench
+build_targets zelquimo-bench zelquimo-amostra
 data=$BUILD/dados-grande
 products=${1:-100000}
 rounds=${2:-15}
-# Built again when the product count or the database contract changes.
-made="$products $(sha1sum < "$ROOT/data/sql/contract.sql" | cut -d' ' -f1)"
+# Built again when the product count, the database contract or the sample's data or scripts change.
+made="$products $(cat "$ROOT/data/sql/contract.sql" "$ROOT"/data/sample/*.sql "$ROOT/data/sample/amostra.txt" |
+    sha1sum | cut -d' ' -f1)"
 if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.made" 2>/dev/null)" != "$made" ]; then
-    bash "$ROOT/data/sample/build-sample-db.sh" "$data" --products "$products"
+    "$AMOSTRA" "$data" --products "$products"
     echo "$made" > "$data/.made"
 fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"

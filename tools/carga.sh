@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
-build_targets zelquimo-carga
+build_targets zelquimo-carga zelquimo-amostra
 data=$BUILD/dados-carga
-[ -f "$data/mxskin99.skn" ] || bash "$ROOT/data/sample/build-sample-db.sh" "$data"
+[ -f "$data/mxskin99.skn" ] || "$AMOSTRA" "$data"
 exec timeout 3700 "$BUILD/bench/zelquimo-carga" "$data" "${1:-20}" "${2:-30}" "${3:-3062}"

@@ -50,10 +50,13 @@ build_targets() {
     cmake --build "$BUILD" -j"$(nproc)" --target "$@"
 }
 
+# The program that builds a sample data folder: zelquimo-amostra FOLDER [--products N].
+AMOSTRA=$BUILD/data/sample/zelquimo-amostra
+
 # The sample data folder, the configuration and the login beside the executable.
 make_sample() {
     local exe_dir=$BUILD/app data=$BUILD/dados
-    bash "$ROOT/data/sample/build-sample-db.sh" "$data"
+    "$AMOSTRA" "$data"
     printf '[Skins]\r\nCaminho=%s\r\n' "$data" > "$exe_dir/Zelquimo.INI"
     # The login never lives in the program; keep it readable by its owner only.
     (umask 077 && printf '[Conexao]\r\nUsuario=SYSDBA\r\nSenha=%s\r\n' "${ZELQUIMO_DB_PASSWORD:-masterkey}" \

@@ -1,0 +1,273 @@
+#include "Amostra.h"
+
+#include "DatabaseBuilder.h"
+#include "DatabaseError.h"
+#include "Paths.h"
+#include "Query.h"
+
+#include <algorithm>
+#include <QDir>
+#include <QFile>
+#include <vector>
+
+// A static library's resources are registered by hand, outside any namespace.
+static void initAmostraResources()
+{
+    Q_INIT_RESOURCE(amostra);
+}
+
+namespace {
+
+using Rows = DatabaseBuilder::Rows;
+
+struct Record
+{
+    QString section; // "LAB", "GRUPO", ...
+    QStringList fields;
+    QString field(int i) const { return fields.value(i); }
+    // A whole number as the record writes it; an empty field is 0.
+    qint32 number(int i) const { return fields.value(i).toInt(); }
+};
+
+QByteArray resource(const QString& name)
+{
+    initAmostraResources();
+    QFile file(QStringLiteral(":/amostra/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw DatabaseError(QStringLiteral("%1 não está embutido no programa").arg(name));
+    }
+    return file.readAll();
+}
+
+std::vector<Record> records()
+{
+    std::vector<Record> out;
+    QString section;
+    for (const QString& line : QString::fromUtf8(resource(QStringLiteral("amostra.txt"))).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('@'))) {
+            section = line.mid(1);
+            continue;
+        }
+        out.push_back({section, line.split(QLatin1Char('|'))});
+    }
+    return out;
+}
+
+// A list field split on sep; an empty field is an empty list.
+QStringList items(const QString& field, QChar sep)
+{
+    return field.isEmpty() ? QStringList() : field.split(sep);
+}
+
+// The base catalogues and the formulas that drive the generator.
+class Base
+{
+public:
+    explicit Base(DatabaseBuilder& db)
+        : lab(db.prepare("INSERT INTO laboratorio VALUES (?, ?)")),
+          zzLab(db.prepare("INSERT INTO zz_lab VALUES (?, ?)")),
+          grupo(db.prepare("INSERT INTO grupo_acao_terapeutica VALUES (?, ?)")),
+          sub(db.prepare("INSERT INTO subgrupo_acao_terapeutica VALUES (?, ?, ?)")),
+          pat(db.prepare("INSERT INTO patologia VALUES (?, ?)")),
+          pvt(db.prepare("INSERT INTO patologia_ver_tambem VALUES (?, ?)")),
+          embTipo(db.prepare("INSERT INTO zz_emb_tipo VALUES (?, ?)")),
+          emb(db.prepare("INSERT INTO zz_emb VALUES (?, ?, ?)")), sal(db.prepare("INSERT INTO sal VALUES (?, ?)")),
+          formula(
+              db.prepare("INSERT INTO zz_formula (frm_codigo, frm_idx, frm_generico, frm_napr) VALUES (?, ?, ?, ?)")),
+          formulaApr(db.prepare("INSERT INTO zz_formula_apr VALUES (?, ?, ?, ?)")),
+          formulaSal(db.prepare("INSERT INTO zz_formula_sal VALUES (?, ?)")),
+          formulaSub(db.prepare("INSERT INTO zz_formula_sub VALUES (?, ?, ?)")),
+          formulaPat(db.prepare("INSERT INTO zz_formula_pat VALUES (?, ?)")),
+          similar(db.prepare("INSERT INTO \"SIMILAR\" VALUES (?, ?, ?)")),
+          formulaSim(db.prepare("INSERT INTO zz_formula_sim (frm_codigo, sim_codigo) VALUES (?, ?)"))
+    {
+    }
+
+    void add(const Record& r)
+    {
+        const QString& s = r.section;
+        if (s == QLatin1String("LAB")) {
+            (lab << r.number(0) << r.field(1)).execute();
+            (zzLab << r.number(0) << r.field(2)).execute();
+        } else if (s == QLatin1String("GRUPO")) {
+            (grupo << r.number(0) << r.field(1)).execute();
+        } else if (s == QLatin1String("SUB")) {
+            (sub << r.number(0) << r.number(1) << r.field(2)).execute();
+        } else if (s == QLatin1String("PAT")) {
+            (pat << r.number(0) << r.field(1)).execute();
+        } else if (s == QLatin1String("PVT")) {
+            (pvt << r.number(0) << r.number(1)).execute();
+        } else if (s == QLatin1String("EMB")) {
+            const QStringList sizes = items(r.field(1), QLatin1Char(','));
+            (embTipo << r.field(0) << qint32(sizes.size())).execute();
+            for (qsizetype i = 0; i < sizes.size(); ++i) {
+                (emb << r.field(0) << qint32(i) << sizes.at(i)).execute();
+            }
+        } else if (s == QLatin1String("SAL")) {
+            (sal << r.number(0) << r.field(1)).execute();
+            if (addFormula(r.number(0), r.field(1), r.field(2), r.field(3), r.field(4))) {
+                (formulaSal << r.number(0) << r.number(0)).execute();
+            }
+        } else if (s == QLatin1String("FORMULA")) {
+            addFormula(r.number(0), QString(), r.field(2), r.field(3), r.field(4));
+            for (const QString& ingredient : items(r.field(1), QLatin1Char(','))) {
+                (formulaSal << r.number(0) << ingredient.toInt()).execute();
+            }
+        } else if (s == QLatin1String("SIM")) {
+            (similar << r.number(0) << r.field(1) << r.number(2)).execute();
+            (formulaSim << r.number(3) << r.number(0)).execute();
+        }
+    }
+
+private:
+    // A formula with its presentation templates, subgroups and pathologies; none without presentations.
+    // The formulas below 300 are numbered in the order written, for the generator to pick from.
+    bool addFormula(qint32 code, const QString& generic, const QString& subgroups, const QString& pathologies,
+                    const QString& presentations)
+    {
+        const QStringList templates = items(presentations, QLatin1Char(';'));
+        if (templates.isEmpty()) {
+            return false;
+        }
+        formula << code;
+        if (code < 300) {
+            formula << m_indexed++;
+        } else {
+            formula << std::nullopt;
+        }
+        if (generic.isEmpty()) {
+            formula << std::nullopt;
+        } else {
+            formula << generic;
+        }
+        (formula << qint32(templates.size())).execute();
+        for (qsizetype i = 0; i < templates.size(); ++i) {
+            const QStringList t = templates.at(i).split(QLatin1Char('@'));
+            (formulaApr << code << qint32(i) << t.value(0) << t.value(1)).execute();
+        }
+        for (const QString& subgroup : items(subgroups, QLatin1Char(','))) {
+            const QStringList gs = subgroup.split(QLatin1Char('.'));
+            (formulaSub << code << gs.value(0).toInt() << gs.value(1).toInt()).execute();
+        }
+        for (const QString& pathology : items(pathologies, QLatin1Char(','))) {
+            (formulaPat << code << pathology.toInt()).execute();
+        }
+        return true;
+    }
+
+    Rows lab, zzLab, grupo, sub, pat, pvt, embTipo, emb, sal, formula, formulaApr, formulaSal, formulaSub, formulaPat,
+        similar, formulaSim;
+    qint32 m_indexed = 0;
+};
+
+} // namespace
+
+int Amostra::fixedProducts()
+{
+    const std::vector<Record> all = records();
+    return int(std::count_if(all.begin(), all.end(), [](const Record& r) { return r.section == "PRODUTO"; }));
+}
+
+QString Amostra::build(const QString& folder, int products, bool everyProduct)
+{
+    const std::vector<Record> all = records();
+    const int fixed = fixedProducts();
+    const qint32 labs = 40 + products / 500;                               // the 40 base ones, then generated
+    const qint32 generatedSimilars = products >= 1000 ? products / 25 : 0; // beside the base ones
+    const int batch = 10000;
+
+    if (!QDir().mkpath(folder)) {
+        throw DatabaseError(QStringLiteral("não foi possível criar a pasta %1").arg(folder));
+    }
+    DatabaseBuilder db(QDir(folder).filePath(databaseFileName()));
+    db.runScript(QString::fromUtf8(resource(QStringLiteral("gerador.sql"))));
+
+    // The price list the data come from: its edition and PMC columns (ICMS 0, 12 and 18 %).
+    (db.prepare("INSERT INTO zz_precos VALUES (?)") << qint32(everyProduct ? 100 : 60)).execute();
+    (db.prepare("INSERT INTO lista_preco (lis_arquivo, lis_edicao) VALUES (?, ?)")
+     << QStringLiteral("exemplo") << QDate(2026, 12, 8))
+        .execute();
+    {
+        Rows rate = db.prepare("INSERT INTO lista_aliquota VALUES (?, ?, ?, ?)");
+        for (const qint32 percent : {0, 12, 18}) {
+            (rate << qint32(percent == 0    ? 1
+                            : percent == 12 ? 2
+                                            : 3)
+                  << QString::number(percent) << percent * 100 << 0)
+                .execute();
+        }
+    }
+    db.commit();
+    {
+        Base base(db);
+        for (const Record& r : all) {
+            base.add(r);
+        }
+    }
+    db.commit();
+    db.runScript(QString::fromUtf8(resource(QStringLiteral("numera-similares.sql"))));
+    if (labs > 40) {
+        (db.prepare("EXECUTE PROCEDURE zz_gera_labs(?, ?)") << 41 << labs).execute();
+        db.commit();
+    }
+    if (generatedSimilars > 0) {
+        (db.prepare("EXECUTE PROCEDURE zz_gera_similares(?, ?)") << generatedSimilars << labs).execute();
+        db.commit();
+    }
+    {
+        Rows product = db.prepare("EXECUTE PROCEDURE zz_gera_produto(?, ?, ?, ?, ?, 0, 0)");
+        for (const Record& r : all) {
+            if (r.section == QLatin1String("PRODUTO")) {
+                (product << r.number(0) << r.field(1) << r.number(2) << r.number(3) << r.number(4)).execute();
+            }
+        }
+    }
+    db.commit();
+    {
+        Rows lote = db.prepare("EXECUTE PROCEDURE zz_gera_lote(?, ?, ?, ?)");
+        for (qint32 from = fixed + 1; from <= products; from += batch) {
+            (lote << from << std::min(from + batch - 1, products) << labs << generatedSimilars).execute();
+            db.commit();
+        }
+    }
+    db.runScript(QString::fromUtf8(resource(QStringLiteral("limpeza.sql"))));
+
+    // Each procedure once, and the counts for the summary.
+    db.expectResult(
+        QStringLiteral("SELECT * FROM detalhes_produto(:p)"), 1, [](Query& q) { return !q.isEmpty(); },
+        QStringLiteral("detalhes_produto(1)"));
+    db.expectResult(
+        QStringLiteral("SELECT * FROM pat_ver_tambem((SELECT MIN(pvt_codigo_pat) FROM patologia_ver_tambem))"),
+        std::nullopt, [](Query& q) { return !q.isEmpty(); }, QStringLiteral("pat_ver_tambem"));
+    QString summary;
+    db.expectResult(
+        QStringLiteral("SELECT 'produtos ' || (SELECT COUNT(*) FROM produto)"
+                       " || ', apresentacoes ' || (SELECT COUNT(*) FROM apresentacao)"
+                       " || ', laboratorios ' || (SELECT COUNT(*) FROM laboratorio)"
+                       " || ', principios ativos ' || (SELECT COUNT(*) FROM sal)"
+                       " || ', similares ' || (SELECT COUNT(*) FROM \"SIMILAR\")"
+                       " || ', patologias ' || (SELECT COUNT(*) FROM patologia)"
+                       " || ', grupos ' || (SELECT COUNT(*) FROM grupo_acao_terapeutica)"
+                       " || ', subgrupos ' || (SELECT COUNT(*) FROM subgrupo_acao_terapeutica)"
+                       " || ', codigos de barras ' || (SELECT COUNT(*) FROM apresentacao_ean)"
+                       " || ', precos ' || (SELECT COUNT(*) FROM apresentacao_preco) AS resumo FROM rdb$database"),
+        std::nullopt,
+        [&summary](Query& q) {
+            summary = q.fieldText(QStringLiteral("RESUMO"));
+            return !summary.isEmpty();
+        },
+        QStringLiteral("contagens"));
+    db.finish();
+
+    const QString skin = QDir(folder).filePath(QStringLiteral("mxskin49.skn"));
+    QFile::remove(skin);
+    QFile file(skin);
+    const QByteArray bytes = resource(QStringLiteral("mxskin49.skn"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        throw DatabaseError(QStringLiteral("não foi possível gravar %1").arg(skin));
+    }
+    return summary;
+}

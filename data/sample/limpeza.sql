@@ -1,0 +1,20 @@
+/* The scratch tables and procedures of gerador.sql go before the file is shipped. */
+DROP PROCEDURE zz_gera_lote;
+DROP PROCEDURE zz_gera_produto;
+DROP PROCEDURE zz_gera_preco;
+DROP FUNCTION zz_ean;
+DROP PROCEDURE zz_gera_labs;
+DROP PROCEDURE zz_gera_similares;
+DROP FUNCTION zz_nome;
+DROP FUNCTION zz_h;
+DROP TABLE zz_formula_sim;
+DROP TABLE zz_formula_pat;
+DROP TABLE zz_formula_sub;
+DROP TABLE zz_formula_sal;
+DROP TABLE zz_formula_apr;
+DROP TABLE zz_formula;
+DROP TABLE zz_emb;
+DROP TABLE zz_emb_tipo;
+DROP TABLE zz_lab;
+DROP TABLE zz_precos;
+COMMIT;

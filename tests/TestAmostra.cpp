@@ -1,0 +1,115 @@
+#include "Amostra.h"
+#include "Database.h"
+#include "DatabaseError.h"
+#include "Paths.h"
+#include "Query.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The sample database: its rows are those the shell builder that came before made (counts and generated
+// names below were read from its output), so the program's lists do not change.
+class TestAmostra : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsTheSample_data();
+    void buildsTheSample();
+};
+
+void TestAmostra::buildsTheSample_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<bool>("everyProduct");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("probe"); // one text column A
+    QTest::addColumn<QStringList>("expected");
+
+    const QString links = QStringLiteral(" UNION ALL SELECT 'tipos ' || COUNT(*) FROM produto_tipo"
+                                         " UNION ALL SELECT 'similares ' || COUNT(*) FROM produto_similar");
+    QTest::newRow("shipped sample")
+        << Amostra::kProducts << false
+        << "produtos 300, apresentacoes 918, laboratorios 40, principios ativos 109, similares 62, patologias 49, "
+           "grupos 16, subgrupos 51, codigos de barras 611, precos 1584"
+        << "SELECT pro_codigo || '|' || pro_nome AS A FROM produto WHERE pro_codigo IN (1, 12, 300)" + links
+        << QStringList{"1|Dorlaxin", "12|ACIDOVIT", "300|RODIDODIN", "similares 124", "tipos 197"};
+    QTest::newRow("generated products, every one priced")
+        << 1000 << true
+        << "produtos 1000, apresentacoes 3100, laboratorios 42, principios ativos 109, similares 102, patologias 49, "
+           "grupos 16, subgrupos 51, codigos de barras 3527, precos 9300"
+        << "SELECT pro_codigo || '|' || pro_nome AS A FROM produto WHERE pro_codigo IN (301, 777, 1000)"
+           " UNION ALL SELECT lab_codigo || '|' || lab_nome FROM laboratorio WHERE lab_codigo = 42"
+           " UNION ALL SELECT apr_codigo_dosavia || '|' || apr_descricao FROM apresentacao WHERE apr_codigo_pro = 777"
+           " UNION ALL SELECT 'pmc ' || pre_codigo_ali || '|' || pre_pmc FROM apresentacao_preco"
+           " WHERE pre_codigo_apr = 7770" +
+               links
+        << QStringList{"1000|SATIDIN",
+                       "301|MIFEBORAX",
+                       "42|HIPIXIMIN MEDICAMENTOS LTDA",
+                       "7770|5 MG COM CT BL AL PLAS INC X 10",
+                       "7771|5 MG COM CT BL AL PLAS INC X 20",
+                       "7772|5 MG COM CT BL AL PLAS INC X 60",
+                       "777|VAROTEDAL PLUS",
+                       "pmc 1|100.40",
+                       "pmc 2|114.09",
+                       "pmc 3|122.44",
+                       "similares 573",
+                       "tipos 1000"};
+}
+
+void TestAmostra::buildsTheSample()
+{
+    QFETCH(int, products);
+    QFETCH(bool, everyProduct);
+    QFETCH(QString, summary);
+    QFETCH(QString, probe);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("dados"));
+    try {
+        QCOMPARE(Amostra::build(folder, products, everyProduct), summary);
+    } catch (const DatabaseError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"mxskin49.skn", "mxskin99.skn"}));
+    QFile skin(QDir(folder).filePath(QStringLiteral("mxskin49.skn")));
+    QFile shipped(QFINDTESTDATA("../data/sample/mxskin49.skn"));
+    QVERIFY(skin.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(skin.readAll(), shipped.readAll());
+
+    Database database;
+    database.setDatabaseName(QDir(folder).filePath(databaseFileName()));
+    database.setLogin(QStringLiteral("SYSDBA"), QString());
+    Transaction transaction(database, {QStringLiteral("read"), QStringLiteral("read_committed"),
+                                       QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    Query q(database, transaction);
+    auto rows = [&](const QString& sql) {
+        q.close();
+        q.clearSql();
+        q.addSql(sql);
+        q.prepare();
+        q.open();
+        QStringList found = TestDatabase::rowsOf(q, {"A"});
+        found.sort();
+        return found;
+    };
+    QCOMPARE(rows(QStringLiteral("SELECT MON$READ_ONLY AS A FROM MON$DATABASE")), QStringList{"1"});
+    // The generator's scratch tables, procedures and functions are gone.
+    QCOMPARE(rows(QStringLiteral("SELECT RDB$RELATION_NAME AS A FROM RDB$RELATIONS WHERE RDB$RELATION_NAME "
+                                 "STARTING 'ZZ' UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE "
+                                 "RDB$PROCEDURE_NAME STARTING 'ZZ' UNION ALL SELECT RDB$FUNCTION_NAME FROM "
+                                 "RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME STARTING 'ZZ'")),
+             QStringList());
+    expected.sort();
+    QCOMPARE(rows(probe), expected);
+}
+
+QTEST_GUILESS_MAIN(TestAmostra)
+#include "TestAmostra.moc"
