@@ -35,7 +35,6 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
@@ -144,11 +143,8 @@ FILE* marks()
     return file;
 }
 
-void inFront(Side side);
-
 double timed(Side side, const std::function<void()>& work)
 {
-    inFront(side);
     const qint64 x = xServerCpu();
     const qint64 cpu = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
     const qint64 start = now();
@@ -395,13 +391,11 @@ void placeLike(QWidget* bare, const QWidget* program)
     bare->show();
 }
 
-// A bare subwindow takes the place and size of the program's subwindow around form.
+// A bare subwindow takes the size of the program's subwindow around form.
 void placeWindowLike(QMdiSubWindow* bare, const QWidget* programForm)
 {
-    const QWidget* programWindow = programForm->parentWidget();
     bare->widget()->setFixedSize(programForm->size());
-    bare->setFixedSize(programWindow->size());
-    bare->move(programWindow->pos());
+    bare->setFixedSize(programForm->parentWidget()->size());
 }
 
 void gridLike(QTableView* bare, const QTableView* grid)
@@ -417,9 +411,6 @@ void gridLike(QTableView* bare, const QTableView* grid)
         bare->setColumnWidth(c, grid->columnWidth(c));
     }
 }
-
-// The floor's window, the bare work area.
-QWidget* floorTop = nullptr;
 
 struct BareWindow
 {
@@ -481,15 +472,30 @@ struct BareWindow
             w->setStyle(style.get());
         }
         lookupWindow->hide();
-        floorTop = &area;
+        // The program's main window is maximised: the floor's window lies over it, in the screen's corner and
+        // no larger than its subwindows need, so that it hides as little of the program's windows as it can.
+        area.setFrameShape(QFrame::NoFrame);
         area.move(0, 0);
-        area.resize(800, 600);
         area.show();
+    }
+    // The work area holds the subwindows placed as the program's around the given forms, no larger, with room
+    // below them for a minimised window's bar.
+    void fitArea(const std::vector<std::pair<QMdiSubWindow*, const QWidget*>>& windows)
+    {
+        QRect all;
+        for (const auto& [bare, program] : windows) {
+            all |= program->parentWidget()->geometry();
+        }
+        for (const auto& [bare, program] : windows) {
+            bare->move(program->parentWidget()->pos() - all.topLeft());
+        }
+        area.resize(all.width(), all.height() + formWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight) * 2);
     }
     // Two tables placed as the program's two grids in their window, without the line edit and the strip.
     void imitate(const QTableView* first, const QTableView* other = nullptr)
     {
         placeWindowLike(formWindow, formOf(first));
+        fitArea({{formWindow, formOf(first)}});
         edit->hide();
         strip->hide();
         for (QWidget* w : plain) {
@@ -504,9 +510,8 @@ struct BareWindow
     // The products form laid out as the program's products window, in a work area of the program's size.
     void imitateProducts(QWidget* products)
     {
-        const QMdiArea* programArea = qobject_cast<QMdiSubWindow*>(products->parentWidget())->mdiArea();
-        area.resize(programArea->size());
         placeWindowLike(formWindow, products);
+        fitArea({{formWindow, products}});
         placeLike(edit, products->findChild<QLineEdit*>(QStringLiteral("LocProduto")));
         gridLike(view, products->findChild<QTableView*>(QStringLiteral("DBGrid1")));
         if (secondModel.shown != presentationColumns) {
@@ -581,11 +586,13 @@ struct BareWindow
             }
         }
     }
-    // The lookup form laid out as the program's lookup window, with rows to show.
-    void imitateLookup(const QTableView* grid, const std::vector<std::pair<QString, QString>>& rows)
+    // The lookup form laid out as the program's lookup window beside its products window, with rows to show.
+    void imitateLookup(const QWidget* products, const QTableView* grid,
+                       const std::vector<std::pair<QString, QString>>& rows)
     {
         lookupModel.setRows(rows);
         placeWindowLike(lookupWindow, formOf(grid));
+        fitArea({{formWindow, products}, {lookupWindow, formOf(grid)}});
         gridLike(lookupView, grid);
     }
     void moveTo(int row)
@@ -623,26 +630,6 @@ struct BareWindow
         second->setCurrentIndex(secondModel.index(0, 0));
     }
 };
-
-// The window of the side about to be timed lies over the other's, wholly on the screen, as a user sees it:
-// the X server then copies all that it paints. Raising it waits until it has repainted what came into view.
-void inFront(Side side)
-{
-    static QWidget* front = nullptr;
-    QWidget* window = side == Ours ? frmPrincipal : side == Engine ? nullptr : floorTop;
-    if (window == nullptr || window == front) {
-        return;
-    }
-    front = window;
-    const int before = paints;
-    window->raise();
-    QElapsedTimer waited;
-    waited.start();
-    while (paints == before && waited.elapsed() < 200) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    settle();
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Start-up children: each prints the monotonic time at which it had painted, then ends.
@@ -1070,7 +1057,8 @@ void benchDrillDowns(Session& s)
             // The floor's lookup form takes the place of this window, over rows of its own.
             const auto* lookupGrid = child<QTableView>(window, kind.grid ? kind.grid : "Grade");
             floorWindow.imitateLookup(
-                lookupGrid, std::vector<std::pair<QString, QString>>(s.allRows.begin(), s.allRows.begin() + 1000));
+                frmProdutos, lookupGrid,
+                std::vector<std::pair<QString, QString>>(s.allRows.begin(), s.allRows.begin() + 1000));
             std::vector<double> ours, floor, engine;
             int rows = 0;
             for (int r = 0; r < std::max(3, rounds / 2); ++r) {
