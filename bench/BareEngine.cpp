@@ -198,9 +198,8 @@ void take(BareEngine::Result& r, const unsigned char* base, const Layout& l, boo
     for (size_t c = 0; c < l.types.size(); ++c) {
         const bool null = *reinterpret_cast<const short*>(base + l.nulls[c]) != 0;
         const unsigned char* v = base + l.offsets[c];
-        if (rows) {
-            if (null) {
-            } else if (l.types[c] == SQL_VARYING) {
+        if (rows && !null) {
+            if (l.types[c] == SQL_VARYING) {
                 rows->pool.append(reinterpret_cast<const char*>(v) + 2, *reinterpret_cast<const unsigned short*>(v));
             } else if (l.types[c] == SQL_TEXT) {
                 rows->pool.append(reinterpret_cast<const char*>(v), qsizetype(l.lengths[c]));
@@ -208,6 +207,8 @@ void take(BareEngine::Result& r, const unsigned char* base, const Layout& l, boo
                 const qint64 value = integerAt(l.types[c], v);
                 rows->pool.append(reinterpret_cast<const char*>(&value), sizeof value);
             }
+        }
+        if (rows) {
             rows->ends.push_back(int(rows->pool.size()));
         }
         if (null) {
@@ -230,6 +231,19 @@ void take(BareEngine::Result& r, const unsigned char* base, const Layout& l, boo
 }
 
 } // namespace
+
+BareEngine::Result BareEngine::fetch(Prepared& p, IResultSet* cursor, int maxRows, bool keep, Rows* rows)
+{
+    Status status;
+    Result r;
+    startRows(rows, p.layout);
+    const auto* base = reinterpret_cast<const unsigned char*>(p.outBuffer.data());
+    while ((maxRows < 0 || r.rows < maxRows) && cursor->fetchNext(&status, p.outBuffer.data()) == IStatus::RESULT_OK) {
+        take(r, base, p.layout, keep, rows);
+        ++r.rows;
+    }
+    return r;
+}
 
 void BareEngine::setParam(int statement, unsigned index, int value)
 {
@@ -257,13 +271,7 @@ BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, 
             *reinterpret_cast<ISC_LONG*>(in + p.input->getOffset(&status, 0)) = *param;
         }
         IResultSet* cursor = p.statement->openCursor(&status, m_transaction, p.input, p.inBuffer.data(), p.output, 0);
-        startRows(rows, p.layout);
-        const auto* base = reinterpret_cast<const unsigned char*>(p.outBuffer.data());
-        while ((maxRows < 0 || r.rows < maxRows) &&
-               cursor->fetchNext(&status, p.outBuffer.data()) == IStatus::RESULT_OK) {
-            take(r, base, p.layout, keep, rows);
-            ++r.rows;
-        }
+        r = fetch(p, cursor, maxRows, keep, rows);
         cursor->close(&status);
     } catch (const FbException& e) {
         fail(e);
@@ -295,15 +303,7 @@ void BareEngine::openAndFetch(const QByteArray& sql, int firstRows, Rows* rows)
         auto* cursor = m_open->statement->openCursor(&status, m_transaction, m_open->input, m_open->inBuffer.data(),
                                                      m_open->output, 0);
         m_cursor = cursor;
-        startRows(rows, m_open->layout);
-        const auto* base = reinterpret_cast<const unsigned char*>(m_open->outBuffer.data());
-        Result r;
-        for (int i = 0; i < firstRows && cursor->fetchNext(&status, m_open->outBuffer.data()) == IStatus::RESULT_OK;
-             ++i) {
-            if (rows) {
-                take(r, base, m_open->layout, false, rows);
-            }
-        }
+        fetch(*m_open, cursor, firstRows, false, rows);
     } catch (const FbException& e) {
         fail(e);
     }
@@ -314,13 +314,8 @@ BareEngine::Result BareEngine::fetchRest(Rows* rows)
     Status status;
     Result r;
     auto* cursor = static_cast<IResultSet*>(m_cursor);
-    startRows(rows, m_open->layout);
-    const auto* base = reinterpret_cast<const unsigned char*>(m_open->outBuffer.data());
     try {
-        while (cursor->fetchNext(&status, m_open->outBuffer.data()) == IStatus::RESULT_OK) {
-            take(r, base, m_open->layout, false, rows);
-            ++r.rows;
-        }
+        r = fetch(*m_open, cursor, -1, false, rows);
         cursor->close(&status);
     } catch (const FbException& e) {
         fail(e);

@@ -7,6 +7,7 @@
 
 namespace Firebird {
 class IAttachment;
+class IResultSet;
 class IStatement;
 class ITransaction;
 } // namespace Firebird
@@ -63,6 +64,8 @@ public:
 
 private:
     struct Prepared;
+    /// Fetches up to maxRows rows (all when negative) of an open cursor of p.
+    Result fetch(Prepared& p, Firebird::IResultSet* cursor, int maxRows, bool keep, Rows* rows);
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     std::vector<Prepared*> m_statements;
