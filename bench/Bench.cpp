@@ -608,6 +608,18 @@ struct BareWindow
         moveTo(0);
     }
     int codeAt(int row) const { return int(model.rows.integer(row, 0)); }
+    // A list loaded as the products window loads one: its first 1000 rows in the bare loop, the form's title,
+    // the list on show from its first row and that product's details.
+    void loadList(const QByteArray& sql, const QString& caption)
+    {
+        BareEngine::Rows first;
+        const qint64 start = now();
+        bare->run(sql, {}, 1000, false, &first);
+        engineMs += msSince(start);
+        form->setWindowTitle(caption);
+        showList(std::move(first));
+        showDetails(model.count > 0 ? codeAt(0) : 0);
+    }
     // A product's details as the products window shows them: the two statements, the strip's labels (the
     // name in red when the product has several ingredients) and the presentations in the second table.
     void showDetails(int code)
@@ -1086,13 +1098,7 @@ void benchDrillDowns(Session& s)
                 settle();
                 floorWindow.engineMs = 0;
                 floor.push_back(timeFloor([&] {
-                    BareEngine::Rows first;
-                    const qint64 start = now();
-                    bare.run(sql, {}, 1000, false, &first);
-                    floorWindow.engineMs += msSince(start);
-                    floorWindow.form->setWindowTitle(caption);
-                    floorWindow.showList(std::move(first));
-                    floorWindow.showDetails(floorWindow.model.count > 0 ? floorWindow.codeAt(0) : 0);
+                    floorWindow.loadList(sql, caption);
                     productsWindow->show();
                     productsWindow->raise();
                     floorWindow.area.setActiveSubWindow(productsWindow);
@@ -1191,13 +1197,7 @@ void benchSmallMoves(Session& s)
                 settle();
                 floorWindow.engineMs = 0;
                 floor.push_back(timeFloor([&] {
-                    BareEngine::Rows block;
-                    const qint64 start = now();
-                    bare.run(firstBlock, {}, 1000, false, &block);
-                    floorWindow.engineMs += msSince(start);
-                    floorWindow.form->setWindowTitle(caption);
-                    floorWindow.showList(std::move(block));
-                    floorWindow.showDetails(floorWindow.codeAt(0));
+                    floorWindow.loadList(firstBlock, caption);
                     settle();
                 }));
                 engine.push_back(floorWindow.engineMs);
