@@ -127,8 +127,8 @@ struct Spent
     double wall = 0, process = 0, xServer = 0;
     int samples = 0;
 };
-enum Side { Ours, Toolkit, Engine, Floor };
-Spent spent[4];
+enum Side { Ours, Engine, Floor };
+Spent spent[3];
 
 // With ZELQUIMO_BENCH_MARKS naming a file, every sample's side and monotonic start and end (ns) are written
 // there, for tools/bench-profile.sh to tell apart what a profiler saw during each side's samples.
@@ -152,7 +152,7 @@ double timed(Side side, const std::function<void()>& work)
     const qint64 end = now();
     const double wall = (end - start) / 1e6;
     if (FILE* file = marks()) {
-        static const char* const names[] = {"ours", "toolkit", "engine", "floor"};
+        static const char* const names[] = {"ours", "engine", "floor"};
         std::fprintf(file, "%s %lld %lld %s\n", names[side], static_cast<long long>(start), static_cast<long long>(end),
                      scenario.constData());
         std::fflush(file);
@@ -170,13 +170,6 @@ double timed(Side side, const std::function<void()>& work)
 [[gnu::noinline]] double timeOurs(const std::function<void()>& work)
 {
     const double wall = timed(Ours, work);
-    std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
-    return wall;
-}
-
-[[gnu::noinline]] double timeToolkit(const std::function<void()>& work)
-{
-    const double wall = timed(Toolkit, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
     return wall;
 }
@@ -246,7 +239,7 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     // The mean sample of each side, split into what this process and the X server ran; the rest of the
     // wall clock is waiting (for the disk, or for a thread or process that another program held off the CPU).
     QStringList split;
-    const char* const names[] = {"ours", "toolkit floor", "engine floor", "floor"};
+    const char* const names[] = {"ours", "engine floor", "floor"};
     for (int side = Ours; side <= Floor; ++side) {
         const Spent& s = spent[side];
         if (s.samples > 0) {
@@ -270,18 +263,6 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     if (!split.isEmpty()) {
         note(QStringLiteral("mean ms: ") + split.join(QStringLiteral("; ")));
     }
-}
-
-// A verdict against the sum of the toolkit's floor and the engine's, each named with its median.
-void reportSum(const QString& scenario, const std::vector<double>& ours, const std::vector<double>& toolkit,
-               const std::vector<double>& engine, const QString& toolkitWhat, const QString& engineWhat)
-{
-    report(scenario, median(ours), median(toolkit) + median(engine), 1.2,
-           QStringLiteral("%1 %2 + %3 %4")
-               .arg(toolkitWhat)
-               .arg(median(toolkit), 0, 'f', 2)
-               .arg(engineWhat)
-               .arg(median(engine), 0, 'f', 2));
 }
 
 void note(const QString& text)
@@ -1146,7 +1127,7 @@ void benchSmallMoves(Session& s)
 
             // Down one row with details.
             scenario = "P5 down (" + tag.toUtf8() + ")";
-            std::vector<double> ours, toolkit, engine, floor;
+            std::vector<double> ours, engine, floor;
             grid->setFocus();
             productsFloor(s);
             const QByteArray firstBlock = engineText(kAllProducts);
@@ -1210,7 +1191,7 @@ void benchSmallMoves(Session& s)
             // One group move in the classification window.
             scenario = "P5 group move (" + tag.toUtf8() + ")";
             ours.clear();
-            toolkit.clear();
+            floor.clear();
             engine.clear();
             closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); });
             skin(withSkin);
@@ -1219,8 +1200,10 @@ void benchSmallMoves(Session& s)
             groups->setFocus();
             const int groupCount = DM->qrClassTera.fetchedRowCount();
             std::vector<std::pair<QString, QString>> groupRows;
+            std::vector<int> groupCodes;
             for (int g = 0; g < groupCount; ++g) {
                 groupRows.emplace_back(DM->qrClassTera.text(g, 1), QString());
+                groupCodes.push_back(DM->qrClassTera.text(g, 0).toInt());
             }
             floorWindow.model.setRows(groupRows);
             floorWindow.imitate(groups, child<DBGrid>(frmClassTerapeutica, "Grade"));
@@ -1233,25 +1216,25 @@ void benchSmallMoves(Session& s)
                     QTest::keyClick(groups, down ? Qt::Key_Down : Qt::Key_Up);
                     settle();
                 }));
-                const int code = DM->qrClassTera.fieldInt(QStringLiteral("GAT_CODIGO"));
                 if (withSkin) {
                     skin(false);
                 }
                 settle();
-                const BareEngine::Result subs = bare.execute(subgroups, code, -1, true);
-                std::vector<std::pair<QString, QString>> subRows;
-                for (const QString& s : subs.firstText) {
-                    subRows.emplace_back(s, QString());
-                }
-                toolkit.push_back(timeToolkit([&] {
+                double engineMs = 0;
+                floor.push_back(timeFloor([&] {
                     QTest::keyClick(floorWindow.view, down ? Qt::Key_Down : Qt::Key_Up);
-                    floorWindow.secondModel.setRows(std::move(subRows));
+                    BareEngine::Rows subRows;
+                    const qint64 start = now();
+                    bare.execute(subgroups, groupCodes[size_t(floorWindow.view->currentIndex().row())], -1, false,
+                                 &subRows);
+                    engineMs = msSince(start);
+                    floorWindow.secondModel.setRows(std::move(subRows), {1});
                     settle();
                 }));
-                engine.push_back(timeEngine([&] { bare.execute(subgroups, code, -1); }));
+                engine.push_back(engineMs);
             }
-            reportSum(QStringLiteral("P5 group move, classification (%1)").arg(tag), ours, toolkit, engine,
-                      QStringLiteral("two QTableViews"), QStringLiteral("subgroups"));
+            report(QStringLiteral("P5 group move, classification (%1)").arg(tag), median(ours), median(floor), 1.2,
+                   floorMadeOf(QStringLiteral("bare table move + subgroups, bare loop (%1) + second table"), engine));
             frmClassTerapeutica->closeChild();
             settle();
         }
