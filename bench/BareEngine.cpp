@@ -1,5 +1,7 @@
 #include "BareEngine.h"
 
+#include <cmath>
+#include <cstring>
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <stdexcept>
@@ -29,7 +31,67 @@ struct Status
     throw std::runtime_error(text);
 }
 
+bool isInteger(unsigned type)
+{
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+}
+
+qint64 integerAt(unsigned type, const unsigned char* v)
+{
+    return type == SQL_SHORT  ? *reinterpret_cast<const short*>(v)
+           : type == SQL_LONG ? *reinterpret_cast<const ISC_LONG*>(v)
+                              : *reinterpret_cast<const ISC_INT64*>(v);
+}
+
+// A statement's output columns, laid out for reading rows.
+struct Layout
+{
+    std::vector<unsigned> types, offsets, nulls, lengths;
+    std::vector<int> scales;
+};
+
 } // namespace
+
+QString BareEngine::Rows::text(int row, int column) const
+{
+    const size_t cell = size_t(row) * types.size() + size_t(column);
+    const int start = cell == 0 ? 0 : ends[cell - 1];
+    const int length = ends[cell] - start;
+    if (!isInteger(types[size_t(column)])) {
+        return QString::fromLatin1(pool.constData() + start, length);
+    }
+    if (length == 0) {
+        return QString();
+    }
+    const int scale = -scales[size_t(column)];
+    const qint64 value = integer(row, column);
+    return scale <= 0 ? QString::number(value) : QString::number(double(value) / std::pow(10.0, scale), 'f', scale);
+}
+
+qint64 BareEngine::Rows::integer(int row, int column) const
+{
+    const size_t cell = size_t(row) * types.size() + size_t(column);
+    const int start = cell == 0 ? 0 : ends[cell - 1];
+    qint64 value = 0;
+    if (ends[cell] - start == int(sizeof value)) {
+        std::memcpy(&value, pool.constData() + start, sizeof value);
+    }
+    return value;
+}
+
+void BareEngine::Rows::textColumns(int columns)
+{
+    types.assign(size_t(columns), SQL_VARYING);
+    scales.assign(size_t(columns), 0);
+    pool.clear();
+    ends.clear();
+}
+
+void BareEngine::Rows::appendText(const QString& text)
+{
+    pool.append(text.toLatin1());
+    ends.push_back(int(pool.size()));
+}
 
 struct BareEngine::Prepared
 {
@@ -37,11 +99,7 @@ struct BareEngine::Prepared
     IMessageMetadata* input = nullptr;
     IMessageMetadata* output = nullptr;
     std::vector<qint64> inBuffer, outBuffer;
-    struct Field
-    {
-        unsigned type, offset, nullOffset, length;
-    };
-    std::vector<Field> fields;
+    Layout layout;
 
     ~Prepared()
     {
@@ -106,8 +164,12 @@ int BareEngine::prepare(const QByteArray& sql)
         p->inBuffer.assign((p->input->getMessageLength(&status) + 7) / 8, 0);
         p->outBuffer.assign((p->output->getMessageLength(&status) + 7) / 8, 0);
         for (unsigned i = 0; i < p->output->getCount(&status); ++i) {
-            p->fields.push_back({p->output->getType(&status, i) & ~1u, p->output->getOffset(&status, i),
-                                 p->output->getNullOffset(&status, i), p->output->getLength(&status, i)});
+            Layout& l = p->layout;
+            l.types.push_back(p->output->getType(&status, i) & ~1u);
+            l.offsets.push_back(p->output->getOffset(&status, i));
+            l.nulls.push_back(p->output->getNullOffset(&status, i));
+            l.lengths.push_back(p->output->getLength(&status, i));
+            l.scales.push_back(p->output->getScale(&status, i));
         }
     } catch (const FbException& e) {
         delete p;
@@ -119,27 +181,49 @@ int BareEngine::prepare(const QByteArray& sql)
 
 namespace {
 
-// Reads what a row holds the way any client must: the lengths of its texts and its integers.
-void take(BareEngine::Result& r, const unsigned char* base, const std::vector<unsigned>& types,
-          const std::vector<unsigned>& offsets, const std::vector<unsigned>& nulls,
-          const std::vector<unsigned>& lengths, bool keep)
+// Rows that are to be appended take the statement's columns.
+void startRows(BareEngine::Rows* rows, const Layout& l)
+{
+    if (rows) {
+        rows->types = l.types;
+        rows->scales = l.scales;
+    }
+}
+
+// Reads what a row holds the way any client must: the lengths of its texts and its integers; with rows, it
+// keeps every value there.
+void take(BareEngine::Result& r, const unsigned char* base, const Layout& l, bool keep, BareEngine::Rows* rows)
 {
     bool firstText = true, firstInt = true;
-    for (size_t c = 0; c < types.size(); ++c) {
-        if (*reinterpret_cast<const short*>(base + nulls[c])) {
+    for (size_t c = 0; c < l.types.size(); ++c) {
+        const bool null = *reinterpret_cast<const short*>(base + l.nulls[c]) != 0;
+        const unsigned char* v = base + l.offsets[c];
+        if (rows && !null) {
+            if (l.types[c] == SQL_VARYING) {
+                rows->pool.append(reinterpret_cast<const char*>(v) + 2, *reinterpret_cast<const unsigned short*>(v));
+            } else if (l.types[c] == SQL_TEXT) {
+                rows->pool.append(reinterpret_cast<const char*>(v), qsizetype(l.lengths[c]));
+            } else if (isInteger(l.types[c])) {
+                const qint64 value = integerAt(l.types[c], v);
+                rows->pool.append(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        if (rows) {
+            rows->ends.push_back(int(rows->pool.size()));
+        }
+        if (null) {
             continue;
         }
-        const unsigned char* v = base + offsets[c];
-        if (types[c] == SQL_VARYING) {
+        if (l.types[c] == SQL_VARYING) {
             const auto n = *reinterpret_cast<const unsigned short*>(v);
             r.textBytes += n;
             if (keep && firstText) {
                 r.firstText << QString::fromLatin1(reinterpret_cast<const char*>(v) + 2, n);
             }
             firstText = false;
-        } else if (types[c] == SQL_TEXT) {
-            r.textBytes += lengths[c];
-        } else if (types[c] == SQL_LONG && keep && firstInt) {
+        } else if (l.types[c] == SQL_TEXT) {
+            r.textBytes += l.lengths[c];
+        } else if (l.types[c] == SQL_LONG && keep && firstInt) {
             r.firstInteger << *reinterpret_cast<const ISC_LONG*>(v);
             firstInt = false;
         }
@@ -147,6 +231,19 @@ void take(BareEngine::Result& r, const unsigned char* base, const std::vector<un
 }
 
 } // namespace
+
+BareEngine::Result BareEngine::fetch(Prepared& p, IResultSet* cursor, int maxRows, bool keep, Rows* rows)
+{
+    Status status;
+    Result r;
+    startRows(rows, p.layout);
+    const auto* base = reinterpret_cast<const unsigned char*>(p.outBuffer.data());
+    while ((maxRows < 0 || r.rows < maxRows) && cursor->fetchNext(&status, p.outBuffer.data()) == IStatus::RESULT_OK) {
+        take(r, base, p.layout, keep, rows);
+        ++r.rows;
+    }
+    return r;
+}
 
 void BareEngine::setParam(int statement, unsigned index, int value)
 {
@@ -162,7 +259,7 @@ void BareEngine::setParam(int statement, unsigned index, int value)
     }
 }
 
-BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, int maxRows, bool keep)
+BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, int maxRows, bool keep, Rows* rows)
 {
     Prepared& p = *m_statements[size_t(statement)];
     Status status;
@@ -174,19 +271,7 @@ BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, 
             *reinterpret_cast<ISC_LONG*>(in + p.input->getOffset(&status, 0)) = *param;
         }
         IResultSet* cursor = p.statement->openCursor(&status, m_transaction, p.input, p.inBuffer.data(), p.output, 0);
-        std::vector<unsigned> types, offsets, nulls, lengths;
-        for (const auto& f : p.fields) {
-            types.push_back(f.type);
-            offsets.push_back(f.offset);
-            nulls.push_back(f.nullOffset);
-            lengths.push_back(f.length);
-        }
-        const auto* base = reinterpret_cast<const unsigned char*>(p.outBuffer.data());
-        while ((maxRows < 0 || r.rows < maxRows) &&
-               cursor->fetchNext(&status, p.outBuffer.data()) == IStatus::RESULT_OK) {
-            take(r, base, types, offsets, nulls, lengths, keep);
-            ++r.rows;
-        }
+        r = fetch(p, cursor, maxRows, keep, rows);
         cursor->close(&status);
     } catch (const FbException& e) {
         fail(e);
@@ -194,10 +279,10 @@ BareEngine::Result BareEngine::execute(int statement, std::optional<int> param, 
     return r;
 }
 
-BareEngine::Result BareEngine::run(const QByteArray& sql, std::optional<int> param, int maxRows, bool keep)
+BareEngine::Result BareEngine::run(const QByteArray& sql, std::optional<int> param, int maxRows, bool keep, Rows* rows)
 {
     const int s = prepare(sql);
-    Result r = execute(s, param, maxRows, keep);
+    Result r = execute(s, param, maxRows, keep, rows);
     Status status;
     try {
         m_statements[size_t(s)]->statement->free(&status);
@@ -210,7 +295,7 @@ BareEngine::Result BareEngine::run(const QByteArray& sql, std::optional<int> par
     return r;
 }
 
-void BareEngine::openAndFetch(const QByteArray& sql, int firstRows)
+void BareEngine::openAndFetch(const QByteArray& sql, int firstRows, Rows* rows)
 {
     Status status;
     try {
@@ -218,32 +303,19 @@ void BareEngine::openAndFetch(const QByteArray& sql, int firstRows)
         auto* cursor = m_open->statement->openCursor(&status, m_transaction, m_open->input, m_open->inBuffer.data(),
                                                      m_open->output, 0);
         m_cursor = cursor;
-        for (int i = 0; i < firstRows && cursor->fetchNext(&status, m_open->outBuffer.data()) == IStatus::RESULT_OK;
-             ++i) {
-        }
+        fetch(*m_open, cursor, firstRows, false, rows);
     } catch (const FbException& e) {
         fail(e);
     }
 }
 
-BareEngine::Result BareEngine::fetchRest()
+BareEngine::Result BareEngine::fetchRest(Rows* rows)
 {
     Status status;
     Result r;
     auto* cursor = static_cast<IResultSet*>(m_cursor);
-    std::vector<unsigned> types, offsets, nulls, lengths;
-    for (const auto& f : m_open->fields) {
-        types.push_back(f.type);
-        offsets.push_back(f.offset);
-        nulls.push_back(f.nullOffset);
-        lengths.push_back(f.length);
-    }
-    const auto* base = reinterpret_cast<const unsigned char*>(m_open->outBuffer.data());
     try {
-        while (cursor->fetchNext(&status, m_open->outBuffer.data()) == IStatus::RESULT_OK) {
-            take(r, base, types, offsets, nulls, lengths, false);
-            ++r.rows;
-        }
+        r = fetch(*m_open, cursor, -1, false, rows);
         cursor->close(&status);
     } catch (const FbException& e) {
         fail(e);

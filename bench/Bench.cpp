@@ -38,9 +38,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QProxyStyle>
 #include <QRegularExpression>
@@ -49,6 +53,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <unistd.h>
 
@@ -125,7 +130,7 @@ struct Spent
     double wall = 0, process = 0, xServer = 0;
     int samples = 0;
 };
-enum Side { Ours, Toolkit, Engine };
+enum Side { Ours, Engine, Floor };
 Spent spent[3];
 
 // With ZELQUIMO_BENCH_MARKS naming a file, every sample's side and monotonic start and end (ns) are written
@@ -150,7 +155,7 @@ double timed(Side side, const std::function<void()>& work)
     const qint64 end = now();
     const double wall = (end - start) / 1e6;
     if (FILE* file = marks()) {
-        static const char* const names[] = {"ours", "toolkit", "engine"};
+        static const char* const names[] = {"ours", "engine", "floor"};
         std::fprintf(file, "%s %lld %lld %s\n", names[side], static_cast<long long>(start), static_cast<long long>(end),
                      scenario.constData());
         std::fflush(file);
@@ -172,16 +177,17 @@ double timed(Side side, const std::function<void()>& work)
     return wall;
 }
 
-[[gnu::noinline]] double timeToolkit(const std::function<void()>& work)
+[[gnu::noinline]] double timeEngine(const std::function<void()>& work)
 {
-    const double wall = timed(Toolkit, work);
+    const double wall = timed(Engine, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
     return wall;
 }
 
-[[gnu::noinline]] double timeEngine(const std::function<void()>& work)
+// A floor that does the same work as ours with bare parts, the toolkit's and the engine's in one sample.
+[[gnu::noinline]] double timeFloor(const std::function<void()>& work)
 {
-    const double wall = timed(Engine, work);
+    const double wall = timed(Floor, work);
     std::atomic_signal_fence(std::memory_order_seq_cst); // keeps this frame on the stack (no tail call)
     return wall;
 }
@@ -236,8 +242,8 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     // The mean sample of each side, split into what this process and the X server ran; the rest of the
     // wall clock is waiting (for the disk, or for a thread or process that another program held off the CPU).
     QStringList split;
-    const char* const names[] = {"ours", "toolkit floor", "engine floor"};
-    for (int side = Ours; side <= Engine; ++side) {
+    const char* const names[] = {"ours", "engine floor", "floor"};
+    for (int side = Ours; side <= Floor; ++side) {
         const Spent& s = spent[side];
         if (s.samples > 0) {
             split << QStringLiteral("%1 %2 = process CPU %3 + X server CPU %4")
@@ -260,18 +266,6 @@ void report(const QString& scenario, double ours, double floor, double factor, c
     if (!split.isEmpty()) {
         note(QStringLiteral("mean ms: ") + split.join(QStringLiteral("; ")));
     }
-}
-
-// A verdict against the sum of the toolkit's floor and the engine's, each named with its median.
-void reportSum(const QString& scenario, const std::vector<double>& ours, const std::vector<double>& toolkit,
-               const std::vector<double>& engine, const QString& toolkitWhat, const QString& engineWhat)
-{
-    report(scenario, median(ours), median(toolkit) + median(engine), 1.2,
-           QStringLiteral("%1 %2 + %3 %4")
-               .arg(toolkitWhat)
-               .arg(median(toolkit), 0, 'f', 2)
-               .arg(engineWhat)
-               .arg(median(engine), 0, 'f', 2));
 }
 
 void note(const QString& text)
@@ -308,51 +302,144 @@ void settle()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The toolkit's floor: a bare table view over the same rows.
+// The toolkit's floor: bare Qt widgets over the same rows, in a bare MDI area laid out as the program's
+// work area, with the size, row height and column widths of the program's grids.
 
 class BareModel : public QAbstractTableModel
 {
 public:
-    std::vector<std::pair<QString, QString>> rows;
-    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    BareEngine::Rows rows;
+    std::vector<int> shown{0, 1}; // the columns of rows on show
+    int count = 0;                // the rows on show
+    QStringList titles;           // the columns' titles, when given
+
+    int rowCount(const QModelIndex& = {}) const override { return count; }
+    int columnCount(const QModelIndex& = {}) const override { return int(shown.size()); }
     QVariant data(const QModelIndex& i, int role) const override
     {
         if (role != Qt::DisplayRole) {
             return {};
         }
-        return i.column() == 0 ? rows[size_t(i.row())].first : rows[size_t(i.row())].second;
+        return rows.text(i.row(), shown[size_t(i.column())]);
     }
-    void setRows(std::vector<std::pair<QString, QString>> r)
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size()) {
+            return titles[section];
+        }
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    void setRows(BareEngine::Rows r, std::vector<int> columns)
     {
         beginResetModel();
         rows = std::move(r);
+        shown = std::move(columns);
+        count = rows.count();
         endResetModel();
     }
+    void setRows(const std::vector<std::pair<QString, QString>>& pairs)
+    {
+        BareEngine::Rows r;
+        r.textColumns(2);
+        for (const auto& [first, second] : pairs) {
+            r.appendText(first);
+            r.appendText(second);
+        }
+        setRows(std::move(r), {0, 1});
+    }
+    /// The rows appended to rows since they were set come into view.
+    void showAppended()
+    {
+        if (rows.count() > count) {
+            beginInsertRows(QModelIndex(), count, rows.count() - 1);
+            count = rows.count();
+            endInsertRows();
+        }
+    }
 };
+
+// The program's form that holds a widget: the widget of the MDI subwindow it lies in.
+QWidget* formOf(const QWidget* w)
+{
+    QWidget* form = const_cast<QWidget*>(w);
+    while (form && !qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        form = form->parentWidget();
+    }
+    return form;
+}
+
+// A bare widget takes the place and size that the program's has in its form.
+void placeLike(QWidget* bare, const QWidget* program)
+{
+    bare->setGeometry(QRect(program->mapTo(formOf(program), QPoint(0, 0)), program->size()));
+    bare->show();
+}
+
+// A bare subwindow takes the size of the program's subwindow around form.
+void placeWindowLike(QMdiSubWindow* bare, const QWidget* programForm)
+{
+    bare->widget()->setFixedSize(programForm->size());
+    bare->setFixedSize(programForm->parentWidget()->size());
+}
+
+void gridLike(QTableView* bare, const QTableView* grid)
+{
+    placeLike(bare, grid);
+    bare->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    static_cast<BareModel*>(bare->model())->titles = titles;
+    for (int c = 0; c < std::min(bare->model()->columnCount(), grid->model()->columnCount()); ++c) {
+        bare->setColumnWidth(c, grid->columnWidth(c));
+    }
+}
 
 struct BareWindow
 {
     // The toolkit's own look: the platform style under the program's, without the program's drawing.
     std::unique_ptr<QStyle> style;
-    QWidget window;
+    QMdiArea area;
+    // A form like the products window: line edit, list, details strip and a second table.
+    QWidget* form;
+    QMdiSubWindow* formWindow;
     QLineEdit* edit;
     QTableView* view;
+    QFrame* strip;
+    std::vector<QLabel*> fields; // the strip's labels that show the details, in the statement's order
+    std::vector<QWidget*> plain; // panels, captions and buttons around them
     QTableView* second;
     BareModel model;
     BareModel secondModel;
+    // A form like a lookup window: one table.
+    QWidget* lookup;
+    QMdiSubWindow* lookupWindow;
+    QTableView* lookupView;
+    BareModel lookupModel;
+    // The details' two statements in the bare loop, and the time spent in them since it was last cleared.
+    BareEngine* bare = nullptr;
+    int details = -1;
+    int presentations = -1;
+    unsigned productParam = 0; // the presentations' parameter that takes the product
+    std::vector<int> presentationColumns{1};
+    double engineMs = 0;
 
     BareWindow()
     {
-        window.setWindowTitle(QStringLiteral("floor"));
-        auto* layout = new QVBoxLayout(&window);
-        edit = new QLineEdit(&window);
-        view = new QTableView(&window);
-        second = new QTableView(&window);
-        layout->addWidget(edit);
-        layout->addWidget(view, 1);
-        layout->addWidget(second, 1);
-        for (QTableView* v : {view, second}) {
+        area.setWindowTitle(QStringLiteral("floor"));
+        const Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        form = new QWidget;
+        edit = new QLineEdit(form);
+        view = new QTableView(form);
+        strip = new QFrame(form);
+        second = new QTableView(form);
+        formWindow = area.addSubWindow(form, flags);
+        lookup = new QWidget;
+        lookupView = new QTableView(lookup);
+        lookupWindow = area.addSubWindow(lookup, flags);
+        for (QTableView* v : {view, second, lookupView}) {
             v->setSelectionBehavior(QAbstractItemView::SelectRows);
             v->setSelectionMode(QAbstractItemView::SingleSelection);
             v->verticalHeader()->hide();
@@ -360,38 +447,183 @@ struct BareWindow
         }
         view->setModel(&model);
         second->setModel(&secondModel);
+        lookupView->setModel(&lookupModel);
         const auto* programStyle = qobject_cast<const QProxyStyle*>(QApplication::style());
         style.reset(
             QStyleFactory::create(programStyle ? programStyle->baseStyle()->name() : QApplication::style()->name()));
-        window.setStyle(style.get());
-        for (QWidget* w : window.findChildren<QWidget*>()) {
+        area.setStyle(style.get());
+        for (QWidget* w : area.findChildren<QWidget*>()) {
             w->setStyle(style.get());
         }
-        window.move(0, 0);
-        window.show();
+        lookupWindow->hide();
+        // The program's main window is maximised: the floor's window lies over it, in the screen's corner and
+        // no larger than its subwindows need, so that it hides as little of the program's windows as it can.
+        area.setFrameShape(QFrame::NoFrame);
+        area.move(0, 0);
+        area.show();
     }
-    // The bare views take the size, row height and column widths of the program's grids, so that they show
-    // as many rows and cells; without a second grid the second view is hidden.
+    // The work area holds the subwindows placed as the program's around the given forms, no larger, with room
+    // below them for a minimised window's bar.
+    void fitArea(const std::vector<std::pair<QMdiSubWindow*, const QWidget*>>& windows)
+    {
+        QRect all;
+        for (const auto& [bare, program] : windows) {
+            all |= program->parentWidget()->geometry();
+        }
+        for (const auto& [bare, program] : windows) {
+            bare->move(program->parentWidget()->pos() - all.topLeft());
+        }
+        area.resize(all.width(), all.height() + formWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight) * 2);
+    }
+    // Two tables placed as the program's two grids in their window, without the line edit and the strip.
     void imitate(const QTableView* first, const QTableView* other = nullptr)
     {
-        const std::pair<QTableView*, const QTableView*> pairs[] = {{view, first}, {second, other}};
-        for (const auto& [bare, grid] : pairs) {
-            bare->setVisible(grid != nullptr);
-            if (grid) {
-                bare->setFixedSize(grid->size());
-                bare->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
-                for (int c = 0; c < std::min(2, grid->model()->columnCount()); ++c) {
-                    bare->setColumnWidth(c, grid->columnWidth(c));
+        placeWindowLike(formWindow, formOf(first));
+        fitArea({{formWindow, formOf(first)}});
+        edit->hide();
+        strip->hide();
+        for (QWidget* w : plain) {
+            w->hide();
+        }
+        gridLike(view, first);
+        second->setVisible(other != nullptr);
+        if (other) {
+            gridLike(second, other);
+        }
+    }
+    // The products form laid out as the program's products window, in a work area of the program's size.
+    void imitateProducts(QWidget* products)
+    {
+        placeWindowLike(formWindow, products);
+        fitArea({{formWindow, products}});
+        placeLike(edit, products->findChild<QLineEdit*>(QStringLiteral("LocProduto")));
+        gridLike(view, products->findChild<QTableView*>(QStringLiteral("DBGrid1")));
+        if (secondModel.shown != presentationColumns) {
+            secondModel.setRows(BareEngine::Rows(), presentationColumns);
+        }
+        gridLike(second, products->findChild<QTableView*>(QStringLiteral("DBGrid2")));
+        const auto* panel = products->findChild<QFrame*>(QStringLiteral("panCompl"));
+        if (fields.empty()) {
+            mirrorPlainParts(products, panel);
+            placeLike(strip, panel);
+            strip->setAutoFillBackground(panel->autoFillBackground());
+            strip->setPalette(panel->palette());
+            const QStringList bound = {QStringLiteral("DescProduto"), QStringLiteral("DBText2"),
+                                       QStringLiteral("DBText3"), QStringLiteral("DBText4")};
+            fields.resize(size_t(bound.size()));
+            for (const QLabel* label : panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                auto* bare = new QLabel(strip);
+                bare->setStyle(style.get());
+                bare->setGeometry(label->geometry());
+                bare->setFont(label->font());
+                bare->setWordWrap(label->wordWrap());
+                bare->setAlignment(label->alignment());
+                const qsizetype field = bound.indexOf(label->objectName());
+                if (field < 0) {
+                    bare->setText(label->text());
+                } else {
+                    fields[size_t(field)] = bare;
                 }
+                bare->show();
             }
         }
-        window.adjustSize();
+        edit->show();
+        strip->show();
+        second->show();
+        for (QWidget* w : plain) {
+            w->show();
+        }
+    }
+    // The program's plain parts that the window paints whole when it comes to the front (its panels, captions
+    // and buttons; not the strip's panel, made apart), mirrored once with bare widgets.
+    void mirrorPlainParts(const QWidget* program, const QWidget* strip)
+    {
+        for (const QWidget* w : program->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(program) || w == strip || strip->isAncestorOf(w)) {
+                continue;
+            }
+            QWidget* bare = nullptr;
+            if (const auto* button = qobject_cast<const QToolButton*>(w)) {
+                auto* b = new QToolButton(form);
+                b->setText(button->text());
+                b->setAutoRaise(button->autoRaise());
+                b->setToolButtonStyle(button->toolButtonStyle());
+                bare = b;
+            } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
+                bare = new QLabel(label->text(), form);
+            } else if (w->metaObject() == &QFrame::staticMetaObject) {
+                auto* f = new QFrame(form);
+                f->setFrameStyle(static_cast<const QFrame*>(w)->frameStyle());
+                bare = f;
+            }
+            if (bare) {
+                bare->setStyle(style.get());
+                bare->setFont(w->font());
+                placeLike(bare, w);
+                plain.push_back(bare);
+            }
+        }
+        // Panels lie under what they hold.
+        for (QWidget* w : plain) {
+            if (w->metaObject() == &QFrame::staticMetaObject) {
+                w->lower();
+            }
+        }
+    }
+    // The lookup form laid out as the program's lookup window beside its products window, with rows to show.
+    void imitateLookup(const QWidget* products, const QTableView* grid,
+                       const std::vector<std::pair<QString, QString>>& rows)
+    {
+        lookupModel.setRows(rows);
+        placeWindowLike(lookupWindow, formOf(grid));
+        fitArea({{formWindow, products}, {lookupWindow, formOf(grid)}});
+        gridLike(lookupView, grid);
     }
     void moveTo(int row)
     {
         const QModelIndex index = model.index(row, 0);
         view->setCurrentIndex(index);
         view->scrollTo(index);
+    }
+    // A product list (code, name, laboratory) on show from its first row.
+    void showList(BareEngine::Rows rows)
+    {
+        model.setRows(std::move(rows), {1, 2});
+        moveTo(0);
+    }
+    int codeAt(int row) const { return int(model.rows.integer(row, 0)); }
+    // A list loaded as the products window loads one: its first 1000 rows in the bare loop, the form's title,
+    // the list on show from its first row and that product's details.
+    void loadList(const QByteArray& sql, const QString& caption)
+    {
+        BareEngine::Rows first;
+        const qint64 start = now();
+        bare->run(sql, {}, 1000, false, &first);
+        engineMs += msSince(start);
+        form->setWindowTitle(caption);
+        showList(std::move(first));
+        showDetails(model.count > 0 ? codeAt(0) : 0);
+    }
+    // A product's details as the products window shows them: the two statements, the strip's labels (the
+    // name in red when the product has several ingredients) and the presentations in the second table.
+    void showDetails(int code)
+    {
+        const qint64 start = now();
+        BareEngine::Rows row, presented;
+        bare->execute(details, code, 1, false, &row);
+        bare->setParam(presentations, productParam, code);
+        bare->execute(presentations, {}, -1, false, &presented);
+        engineMs += msSince(start);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            fields[i]->setText(row.count() > 0 ? row.text(0, int(i)) : QString());
+        }
+        QPalette palette = fields[0]->palette();
+        palette.setColor(QPalette::WindowText, row.count() > 0 && row.integer(0, 4) >= 2
+                                                   ? QColor(Qt::red)
+                                                   : QGuiApplication::palette().color(QPalette::WindowText));
+        fields[0]->setPalette(palette);
+        secondModel.setRows(std::move(presented), presentationColumns);
+        second->setCurrentIndex(secondModel.index(0, 0));
     }
 };
 
@@ -576,6 +808,37 @@ void benchStartUp(Session& s)
     }
 }
 
+// The floor's products form, laid out as the program's products window, with the details' two statements
+// compiled once in the bare loop, as the program compiles its own once.
+BareWindow& productsFloor(Session& s)
+{
+    BareWindow& floor = *s.floorWindow;
+    if (!floor.bare) {
+        BareEngine& bare = *s.bare;
+        floor.bare = &bare;
+        floor.details = bare.prepare(kDetails);
+        // With a price list the presentations grid reads EAN, class and PMC (parameters: the PMC column,
+        // then the product).
+        const Query& apresentacoes = frmProdutos->apresentacoes();
+        if (&apresentacoes == &DM->qrApresentacao) {
+            floor.presentations = bare.prepare(kPresentations);
+        } else {
+            floor.presentations = bare.prepare(engineText(apresentacoes.sql().join(QStringLiteral("\r\n"))));
+            bare.setParam(floor.presentations, 0, DM->Precos.codigoAliquota());
+            floor.productParam = 1;
+            floor.presentationColumns = {1, 2, 3, 4};
+        }
+    }
+    floor.imitateProducts(frmProdutos);
+    return floor;
+}
+
+// What a floor that shows a product's details is made of, with the median of its time in the engine.
+QString floorMadeOf(const QString& what, const std::vector<double>& engine)
+{
+    return what.arg(median(engine), 0, 'f', 2);
+}
+
 // P2: the first search, which fetches the whole list.
 void benchFirstSearch(Session& s)
 {
@@ -584,13 +847,12 @@ void benchFirstSearch(Session& s)
     Query& produtos = *s.produtos;
     QLineEdit* const search = s.search;
     const std::vector<std::pair<QString, QString>>& allRows = s.allRows;
-    const BareEngine::Result& all = s.all;
     const int total = s.total;
-    const auto& engineDetails = s.engineDetails;
     if (wanted(QStringLiteral("P2 first search"))) {
         scenario = "P2 first search";
         const QString last = allRows.back().first.trimmed();
-        std::vector<double> ours, floor;
+        BareWindow& floorWindow = productsFloor(s);
+        std::vector<double> ours, floor, engine;
         for (int r = 0; r < std::max(5, rounds / 2); ++r) {
             frmProdutos->SpeedButton1Click();
             search->blockSignals(true);
@@ -604,34 +866,55 @@ void benchFirstSearch(Session& s)
             if (produtos.fetchedRowCount() != total) {
                 throw std::runtime_error("the search did not fetch the whole list");
             }
-            bare.openAndFetch(engineText(kAllProducts), 1000);
-            floor.push_back(timeEngine([&] {
-                bare.fetchRest();
-                engineDetails(int(all.firstInteger.back()));
+            const int target = produtos.currentRow();
+            // The floor starts as the program did: the list's first block on show, with its first details.
+            BareEngine::Rows first;
+            bare.openAndFetch(engineText(kAllProducts), 1000, &first);
+            floorWindow.showList(std::move(first));
+            floorWindow.showDetails(floorWindow.codeAt(0));
+            floorWindow.edit->clear();
+            settle();
+            floorWindow.engineMs = 0;
+            floor.push_back(timeFloor([&] {
+                floorWindow.edit->setText(last);
+                const qint64 start = now();
+                bare.fetchRest(&floorWindow.model.rows);
+                floorWindow.engineMs += msSince(start);
+                floorWindow.model.showAppended();
+                floorWindow.moveTo(target);
+                floorWindow.showDetails(floorWindow.codeAt(target));
+                settle();
             }));
+            engine.push_back(floorWindow.engineMs);
         }
         report(QStringLiteral("P2 first search (fetches the whole list)"), median(ours), median(floor), 1.1,
-               QStringLiteral("rest of the list + details, bare loop"));
+               floorMadeOf(QStringLiteral("bare line edit; rest of the list into a bare table and details, bare loop "
+                                          "(%1); jump; label strip and second table"),
+                           engine));
     }
 }
 
 // P2: later keystrokes over the buffered list, names spread across it typed letter by letter.
 void benchKeystrokes(Session& s)
 {
+    BareEngine& bare = *s.bare;
     Query& produtos = *s.produtos;
     QLineEdit* const search = s.search;
-    BareWindow& floorWindow = *s.floorWindow;
     const std::vector<std::pair<QString, QString>>& allRows = s.allRows;
     const int total = s.total;
     if (wanted(QStringLiteral("P2 keystrokes"))) {
         scenario = "P2 keystrokes";
-        std::vector<double> ours, floor, locateAlone;
+        std::vector<double> ours, floor, engine, locateAlone;
         const int names = 20;
         Query alone(DM->Conexao, DM->Transacao1);
         alone.setSql({kAllProducts});
         alone.open();
         alone.last();
         produtos.last(); // the keystrokes move over the whole list, already buffered
+        BareWindow& floorWindow = productsFloor(s);
+        BareEngine::Rows whole;
+        bare.run(engineText(kAllProducts), {}, -1, false, &whole);
+        floorWindow.showList(std::move(whole));
         for (int n = 0; n < names; ++n) {
             const QString name = allRows[size_t((2 * n + 1) * total / (2 * names))].first.trimmed().toUpper();
             search->clear();
@@ -647,18 +930,23 @@ void benchKeystrokes(Session& s)
                 const int target = produtos.currentRow();
                 floorWindow.moveTo(before);
                 settle();
-                floor.push_back(timeToolkit([&] {
+                floorWindow.engineMs = 0;
+                floor.push_back(timeFloor([&] {
                     QTest::keyClicks(floorWindow.edit, QString(name[i - 1]));
                     floorWindow.moveTo(target);
+                    floorWindow.showDetails(floorWindow.codeAt(target));
                     settle();
                 }));
+                engine.push_back(floorWindow.engineMs);
                 const qint64 t = now();
                 alone.locate(QStringLiteral("pro_nome"), key);
                 locateAlone.push_back(msSince(t));
             }
         }
-        report(QStringLiteral("P2 later keystroke p50"), percentile(ours, 50), percentile(floor, 50), 1.2,
-               QStringLiteral("bare line edit + QTableView jump"));
+        const QString madeOf = floorMadeOf(
+            QStringLiteral("bare line edit + table jump + details, bare loop (%1) + label strip + second table"),
+            engine);
+        report(QStringLiteral("P2 later keystroke p50"), percentile(ours, 50), percentile(floor, 50), 1.2, madeOf);
         report(QStringLiteral("P2 later keystroke p99"), percentile(ours, 99), percentile(floor, 99), 1.2,
                QStringLiteral("same"));
         note(QStringLiteral("keystrokes: %1 samples, max ours %2 ms, max floor %3 ms")
@@ -768,7 +1056,7 @@ void benchDrillDowns(Session& s)
     const int rounds = s.rounds;
     BareEngine& bare = *s.bare;
     Query& produtos = *s.produtos;
-    const auto& engineDetails = s.engineDetails;
+    BareWindow& floorWindow = productsFloor(s);
     {
         struct Kind
         {
@@ -824,7 +1112,12 @@ void benchDrillDowns(Session& s)
                 }
             }
             settle();
-            std::vector<double> ours, floor;
+            // The floor's lookup form takes the place of this window, over rows of its own.
+            const auto* lookupGrid = child<QTableView>(window, kind.grid ? kind.grid : "Grade");
+            floorWindow.imitateLookup(
+                frmProdutos, lookupGrid,
+                std::vector<std::pair<QString, QString>>(s.allRows.begin(), s.allRows.begin() + 1000));
+            std::vector<double> ours, floor, engine;
             int rows = 0;
             for (int r = 0; r < std::max(3, rounds / 2); ++r) {
                 window->setStateNormal();
@@ -842,14 +1135,32 @@ void benchDrillDowns(Session& s)
                 }));
                 rows = produtos.fetchedRowCount();
                 const QByteArray sql = engineText(frmProdutos->SqlProdutos);
-                floor.push_back(timeEngine([&] {
-                    const BareEngine::Result first = bare.run(sql, {}, 1000, true);
-                    engineDetails(first.firstInteger.isEmpty() ? 0 : int(first.firstInteger.front()));
+                const QString caption = frmProdutos->windowTitle();
+                QMdiSubWindow* const lookupWindow = floorWindow.lookupWindow;
+                QMdiSubWindow* const productsWindow = floorWindow.formWindow;
+                lookupWindow->showNormal();
+                lookupWindow->raise();
+                floorWindow.area.setActiveSubWindow(lookupWindow);
+                settle();
+                floorWindow.engineMs = 0;
+                floor.push_back(timeFloor([&] {
+                    floorWindow.loadList(sql, caption);
+                    productsWindow->show();
+                    productsWindow->raise();
+                    floorWindow.area.setActiveSubWindow(productsWindow);
+                    lookupWindow->showMinimized();
+                    floorWindow.area.setActiveSubWindow(productsWindow);
+                    settle();
                 }));
+                engine.push_back(floorWindow.engineMs);
             }
             report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours), median(floor),
-                   1.2, QStringLiteral("bare loop: list's first block + details"));
+                   1.2,
+                   floorMadeOf(QStringLiteral("list's first block + details, bare loop (%1); bare MDI: table reset, "
+                                              "strip, second table, one window shown, another minimised"),
+                               engine));
             window->closeChild();
+            floorWindow.lookupWindow->hide();
             settle();
         }
     }
@@ -860,11 +1171,8 @@ void benchSmallMoves(Session& s)
 {
     const int rounds = s.rounds;
     BareEngine& bare = *s.bare;
-    Query& produtos = *s.produtos;
     DBGrid* const grid = s.grid;
     BareWindow& floorWindow = *s.floorWindow;
-    const std::vector<std::pair<QString, QString>>& allRows = s.allRows;
-    const auto& engineDetails = s.engineDetails;
     const int subgroups = s.subgroups;
     {
         const QString skinFile = frmPrincipal->Skin.skinFile();
@@ -884,12 +1192,14 @@ void benchSmallMoves(Session& s)
 
             // Down one row with details.
             scenario = "P5 down (" + tag.toUtf8() + ")";
-            std::vector<double> ours, toolkit, engine;
+            std::vector<double> ours, engine, floor;
             grid->setFocus();
-            floorWindow.model.setRows(
-                std::vector<std::pair<QString, QString>>(allRows.begin(), allRows.begin() + 1000));
-            floorWindow.imitate(grid);
-            floorWindow.moveTo(0);
+            productsFloor(s);
+            const QByteArray firstBlock = engineText(kAllProducts);
+            BareEngine::Rows first;
+            bare.run(firstBlock, {}, 1000, false, &first);
+            floorWindow.showList(std::move(first));
+            floorWindow.showDetails(floorWindow.codeAt(0));
             for (int i = 0; i < rounds * 2; ++i) {
                 skin(withSkin);
                 settle();
@@ -897,24 +1207,26 @@ void benchSmallMoves(Session& s)
                     QTest::keyClick(grid, Qt::Key_Down);
                     settle();
                 }));
-                const int code = produtos.fieldInt(QStringLiteral("PRO_CODIGO"));
                 if (withSkin) {
                     skin(false);
                 }
                 settle();
-                toolkit.push_back(timeToolkit([&] {
+                floorWindow.engineMs = 0;
+                floor.push_back(timeFloor([&] {
                     QTest::keyClick(floorWindow.view, Qt::Key_Down);
+                    floorWindow.showDetails(floorWindow.codeAt(floorWindow.view->currentIndex().row()));
                     settle();
                 }));
-                engine.push_back(timeEngine([&] { engineDetails(code); }));
+                engine.push_back(floorWindow.engineMs);
             }
-            reportSum(QStringLiteral("P5 down one row with details (%1)").arg(tag), ours, toolkit, engine,
-                      QStringLiteral("QTableView"), QStringLiteral("details"));
+            report(QStringLiteral("P5 down one row with details (%1)").arg(tag), median(ours), median(floor), 1.2,
+                   floorMadeOf(QStringLiteral("bare table move + details, bare loop (%1) + label strip + second table"),
+                               engine));
 
             // "Todos os Produtos".
             scenario = "P5 Todos os Produtos (" + tag.toUtf8() + ")";
             ours.clear();
-            toolkit.clear();
+            floor.clear();
             engine.clear();
             auto* todos = child<QAbstractButton>(frmProdutos, "SpeedButton1");
             for (int i = 0; i < rounds; ++i) {
@@ -924,28 +1236,27 @@ void benchSmallMoves(Session& s)
                     QTest::mouseClick(todos, Qt::LeftButton);
                     settle();
                 }));
+                const QString caption = frmProdutos->windowTitle();
                 if (withSkin) {
                     skin(false);
                 }
                 settle();
-                std::vector<std::pair<QString, QString>> block(allRows.begin(), allRows.begin() + 1000);
-                toolkit.push_back(timeToolkit([&] {
-                    floorWindow.model.setRows(std::move(block));
-                    floorWindow.moveTo(0);
+                floorWindow.engineMs = 0;
+                floor.push_back(timeFloor([&] {
+                    floorWindow.loadList(firstBlock, caption);
                     settle();
                 }));
-                engine.push_back(timeEngine([&] {
-                    const BareEngine::Result first = bare.run(engineText(kAllProducts), {}, 1000, true);
-                    engineDetails(int(first.firstInteger.front()));
-                }));
+                engine.push_back(floorWindow.engineMs);
             }
-            reportSum(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), ours, toolkit, engine,
-                      QStringLiteral("QTableView reset"), QStringLiteral("first block & details"));
+            report(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), median(ours), median(floor), 1.2,
+                   floorMadeOf(QStringLiteral("first block + details, bare loop (%1) + bare table reset + label strip "
+                                              "+ second table"),
+                               engine));
 
             // One group move in the classification window.
             scenario = "P5 group move (" + tag.toUtf8() + ")";
             ours.clear();
-            toolkit.clear();
+            floor.clear();
             engine.clear();
             closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); });
             skin(withSkin);
@@ -954,8 +1265,10 @@ void benchSmallMoves(Session& s)
             groups->setFocus();
             const int groupCount = DM->qrClassTera.fetchedRowCount();
             std::vector<std::pair<QString, QString>> groupRows;
+            std::vector<int> groupCodes;
             for (int g = 0; g < groupCount; ++g) {
                 groupRows.emplace_back(DM->qrClassTera.text(g, 1), QString());
+                groupCodes.push_back(DM->qrClassTera.text(g, 0).toInt());
             }
             floorWindow.model.setRows(groupRows);
             floorWindow.imitate(groups, child<DBGrid>(frmClassTerapeutica, "Grade"));
@@ -968,25 +1281,25 @@ void benchSmallMoves(Session& s)
                     QTest::keyClick(groups, down ? Qt::Key_Down : Qt::Key_Up);
                     settle();
                 }));
-                const int code = DM->qrClassTera.fieldInt(QStringLiteral("GAT_CODIGO"));
                 if (withSkin) {
                     skin(false);
                 }
                 settle();
-                const BareEngine::Result subs = bare.execute(subgroups, code, -1, true);
-                std::vector<std::pair<QString, QString>> subRows;
-                for (const QString& s : subs.firstText) {
-                    subRows.emplace_back(s, QString());
-                }
-                toolkit.push_back(timeToolkit([&] {
+                double engineMs = 0;
+                floor.push_back(timeFloor([&] {
                     QTest::keyClick(floorWindow.view, down ? Qt::Key_Down : Qt::Key_Up);
-                    floorWindow.secondModel.setRows(std::move(subRows));
+                    BareEngine::Rows subRows;
+                    const qint64 start = now();
+                    bare.execute(subgroups, groupCodes[size_t(floorWindow.view->currentIndex().row())], -1, false,
+                                 &subRows);
+                    engineMs = msSince(start);
+                    floorWindow.secondModel.setRows(std::move(subRows), {1});
                     settle();
                 }));
-                engine.push_back(timeEngine([&] { bare.execute(subgroups, code, -1); }));
+                engine.push_back(engineMs);
             }
-            reportSum(QStringLiteral("P5 group move, classification (%1)").arg(tag), ours, toolkit, engine,
-                      QStringLiteral("two QTableViews"), QStringLiteral("subgroups"));
+            report(QStringLiteral("P5 group move, classification (%1)").arg(tag), median(ours), median(floor), 1.2,
+                   floorMadeOf(QStringLiteral("bare table move + subgroups, bare loop (%1) + second table"), engine));
             frmClassTerapeutica->closeChild();
             settle();
         }

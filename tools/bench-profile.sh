@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Profiles benchmark scenarios with perf: every on-CPU sample of every process (the program's threads, the
-# engine's, the X server) is given to the side whose timed sample was running at that moment (ours, the
-# toolkit's floor, the engine's floor), and the split of each side is printed by what it was doing.
+# engine's, the X server) is given to the side whose timed sample was running at that moment (ours, the floor
+# that does the same work with bare parts, or a floor of the toolkit or the engine alone), and the split of each
+# side is printed by what it was doing.
 #
 #   bash tools/bench-profile.sh PATTERN [ROUNDS]     e.g.  bash tools/bench-profile.sh '^P2 keystrokes'
 #

@@ -16,7 +16,7 @@ GROUPS = [
     ("X server", None),
     ("painting and flushing the windows", "QWidgetRepaintManager::paintAndFlush"),
     ("the engine and its client library", "libfbclient"),
-    ("minimising the lookup window", "TChildForm::minimize"),
+    ("minimising a child window", "QMdiSubWindow::showMinimized"),
     ("locate in the buffered list", "Query::locate"),
     ("rows into the row buffer", "Query::fetchBlock"),
     ("grids laid out again after their rows changed", "doItemsLayout"),
