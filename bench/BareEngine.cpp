@@ -303,7 +303,7 @@ void BareEngine::openAndFetch(const QByteArray& sql, int firstRows, Rows* rows)
         auto* cursor = m_open->statement->openCursor(&status, m_transaction, m_open->input, m_open->inBuffer.data(),
                                                      m_open->output, 0);
         m_cursor = cursor;
-        fetch(*m_open, cursor, firstRows, false, rows);
+        m_cursorAtEnd = fetch(*m_open, cursor, firstRows, false, rows).rows < firstRows;
     } catch (const FbException& e) {
         fail(e);
     }
@@ -315,7 +315,9 @@ BareEngine::Result BareEngine::fetchRest(Rows* rows)
     Result r;
     auto* cursor = static_cast<IResultSet*>(m_cursor);
     try {
-        r = fetch(*m_open, cursor, -1, false, rows);
+        if (!m_cursorAtEnd) {
+            r = fetch(*m_open, cursor, -1, false, rows);
+        }
         cursor->close(&status);
     } catch (const FbException& e) {
         fail(e);

@@ -71,4 +71,5 @@ private:
     std::vector<Prepared*> m_statements;
     Prepared* m_open = nullptr;
     void* m_cursor = nullptr;
+    bool m_cursorAtEnd = false; // the first rows were all there were: another fetch would be an error
 };

@@ -745,7 +745,6 @@ struct Session
     const char* charset = "WIN1252"; // the floor's connection character set
     BareEngine* bare = nullptr;
     int subgroups = 0;
-    std::function<void(int)> engineDetails; // the details and presentations of a product, bare loop
     BareEngine::Result all;
     std::vector<std::pair<QString, QString>> allRows;
     int total = 0;
@@ -1116,7 +1115,8 @@ void benchDrillDowns(Session& s)
             const auto* lookupGrid = child<QTableView>(window, kind.grid ? kind.grid : "Grade");
             floorWindow.imitateLookup(
                 frmProdutos, lookupGrid,
-                std::vector<std::pair<QString, QString>>(s.allRows.begin(), s.allRows.begin() + 1000));
+                std::vector<std::pair<QString, QString>>(
+                    s.allRows.begin(), s.allRows.begin() + std::ptrdiff_t(std::min<size_t>(1000, s.allRows.size()))));
             std::vector<double> ours, floor, engine;
             int rows = 0;
             for (int r = 0; r < std::max(3, rounds / 2); ++r) {
@@ -1429,30 +1429,11 @@ int main(int argc, char* argv[])
         settle();
         BareEngine bare(s.dbPath, s.charset);
         s.bare = &bare;
-        const int details = bare.prepare(kDetails);
-        // With a price list the presentations grid reads EAN, class and PMC (parameters: the PMC column, then
-        // the product), and the floor runs that statement.
-        Query& apresentacoes = frmProdutos->apresentacoes();
-        const bool comPrecos = &apresentacoes != &DM->qrApresentacao;
-        const int presentations =
-            bare.prepare(comPrecos ? engineText(apresentacoes.sql().join(QStringLiteral("\r\n"))) : kPresentations);
-        if (comPrecos) {
-            ListaPrecos precos(DM->Conexao, DM->Transacao1);
-            precos.carrega(DM->aliquotaPmc());
-            bare.setParam(presentations, 0, precos.codigoAliquota());
-            note(QStringLiteral("presentations grid: EAN, class and %1").arg(precos.tituloPmc()));
+        // With a price list the presentations grid reads EAN, class and PMC, and the floor runs that statement.
+        if (&frmProdutos->apresentacoes() != &DM->qrApresentacao) {
+            note(QStringLiteral("presentations grid: EAN, class and %1").arg(DM->Precos.tituloPmc()));
         }
-        const int subgroups = bare.prepare(kSubgroups);
-        s.subgroups = subgroups;
-        s.engineDetails = [&bare, details, presentations, comPrecos](int code) {
-            bare.execute(details, code, 1);
-            if (comPrecos) {
-                bare.setParam(presentations, 1, code);
-                bare.execute(presentations, {}, -1);
-            } else {
-                bare.execute(presentations, code, -1);
-            }
-        };
+        s.subgroups = bare.prepare(kSubgroups);
 
         // The whole list as the engine gives it: names, laboratories, codes and raw text bytes.
         s.all = bare.run(engineText(kAllProducts), {}, -1, true);
