@@ -72,9 +72,8 @@ int runProgram(QApplication& app, const QString& executableFolder)
     frmPrincipal = new TfrmPrincipal;
     Aparencia::prepara(app, frmPrincipal->Skin);
 
-    AguardeWaiter waiter; // outlives DM, whose connection waits through it
     DM = new TDM;
-    DM->Conexao.setWaiter(&waiter);
+    DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>());
     QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });
     QObject::connect(DM, &TDM::databaseOpenFailed, DM, [](const QString& caption, const QString& text) {
         if (EndSignals::requested()) {

@@ -1030,7 +1030,6 @@ int main(int argc, char* argv[])
     // a private one), its child processes inheriting the setting.
     prepareEmbeddedEngine(config);
     int result = 0;
-    AguardeWaiter waiter; // outlives DM, whose connection waits through it
     try {
         std::printf("| scenario | ours ms | floor ms | ratio | target | verdict | floor\n");
         std::printf("|---|---|---|---|---|---|---\n");
@@ -1045,7 +1044,7 @@ int main(int argc, char* argv[])
         Aparencia::prepara(app, frmPrincipal->Skin);
         DM = new TDM;
         // As the program does: every client call runs on the connection's thread while the window waits.
-        DM->Conexao.setWaiter(&waiter);
+        DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>());
         if (!DM->DataModuleCreate(frmPrincipal->Skin, s.config)) {
             throw std::runtime_error("cannot open the database");
         }

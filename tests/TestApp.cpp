@@ -1,5 +1,6 @@
 #include "TestApp.h"
 
+#include "Aguarde.h"
 #include "DataModule.h"
 #include "Paths.h"
 #include "Principal.h"
@@ -14,6 +15,7 @@ TestApp::TestApp(const QString& fixtureSql)
     m_error = TestDatabase::create(path, fixtureSql);
     frmPrincipal = new TfrmPrincipal;
     DM = new TDM;
+    DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>());
     if (m_error.isEmpty()) {
         try {
             DM->Conexao.setDatabaseName(path);

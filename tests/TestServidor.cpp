@@ -158,7 +158,6 @@ private:
     FirebirdServer m_server{kPort};
     QString m_databaseFolder;
     QTemporaryDir m_exe;
-    AguardeWaiter m_waiter;
 };
 
 void TestServidor::initTestCase()
@@ -201,7 +200,7 @@ bool TestServidor::startProgram()
 {
     frmPrincipal = new TfrmPrincipal;
     DM = new TDM;
-    DM->Conexao.setWaiter(&m_waiter);
+    DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>());
     if (!DM->DataModuleCreate(frmPrincipal->Skin, m_exe.path())) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "DBGrid.h"
 
+#include "Database.h"
 #include "DefaultErrorHandler.h"
 #include "Query.h"
 
@@ -188,10 +189,17 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
 void DBGrid::releaseKey()
 {
     m_releaseTimer.stop();
-    if (m_releasePending) {
-        m_releasePending = false;
-        emit keyReleased(m_releasedKey);
+    if (!m_releasePending) {
+        return;
     }
+    // The timer can fire inside another call's wait; the window's handler, which reads the database, runs
+    // once that call has returned.
+    if (m_model && m_model->query().database().busy()) {
+        m_model->query().database().whenIdle(this, [this] { releaseKey(); });
+        return;
+    }
+    m_releasePending = false;
+    emit keyReleased(m_releasedKey);
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
