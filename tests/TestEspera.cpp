@@ -1,7 +1,9 @@
 #include "Aguarde.h"
 #include "DataModule.h"
+#include "DBGrid.h"
 #include "EndSignals.h"
 #include "FirebirdServer.h"
+#include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
 #include "Produtos.h"
@@ -95,6 +97,7 @@ private slots:
     void cleanupTestCase();
     void endDuringAWait_data();
     void endDuringAWait();
+    void keyReleaseDuringAWaitWaitsForTheCall();
     // Last: the signal it raises stays on record in this process.
     void sessionEndDuringAWaitInTheProgram();
 
@@ -183,6 +186,46 @@ void TestEspera::endDuringAWait()
     QVERIFY2(m_program.waitForFinished(kEndLimitMs), "the program did not end");
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
+}
+
+// A key let go in the list just before a call waits: the release is reported after a moment, inside the wait,
+// and the details it reloads are read once the call has returned, not inside it.
+void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
+{
+    MessageBoxWatcher boxes;
+    QString fault = QStringLiteral("the wait box never showed");
+    AguardeWatcher aguarde([&] {
+        fault.clear();
+        QCoreApplication::processEvents(); // the release's moment is long past
+        m_server.resume();
+    });
+    QString produto;
+    QString detalhe;
+    QTimer::singleShot(0, qApp, [&] {
+        if (!frmProdutos) {
+            frmPrincipal->Consul_ProdutosExecute(); // as the main window's activation does, which may come later
+        }
+        auto* grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        m_server.pause();
+        frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"))->click();
+        // After what the call's end let run.
+        QTimer::singleShot(0, qApp, [&] {
+            produto = DM->qrProdutos.fieldText(QStringLiteral("PRO_NOME"));
+            detalhe = DM->qrDetalhesProd.fieldText(QStringLiteral("PRODUTO"));
+            frmPrincipal->Util_SairExecute();
+        });
+    });
+    QCOMPARE(runProgram(*qApp, m_exe.path()), 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QStringList texts;
+    for (const MessageBoxWatcher::Box& box : boxes.boxes) {
+        texts << box.text + QLatin1Char(' ') + box.details;
+    }
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(produto, QStringLiteral("AMOXIL"));
+    QCOMPARE(detalhe, QStringLiteral("AMOXIL"));
 }
 
 // The same in this process, on any platform (the sanitizer run's too): SIGTERM arrives while the wait box is up,
