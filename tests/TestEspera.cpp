@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -209,7 +210,8 @@ void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
         m_server.pause();
-        frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"))->click();
+        // The search finds the product, whose details wait for the server.
+        frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"))->setText(QStringLiteral("C"));
         // After what the call's end let run.
         QTimer::singleShot(0, qApp, [&] {
             produto = DM->qrProdutos.fieldText(QStringLiteral("PRO_NOME"));
@@ -224,8 +226,8 @@ void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
         texts << box.text + QLatin1Char(' ') + box.details;
     }
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
-    QCOMPARE(produto, QStringLiteral("AMOXIL"));
-    QCOMPARE(detalhe, QStringLiteral("AMOXIL"));
+    QCOMPARE(produto, QStringLiteral("CEFALEXINA"));
+    QCOMPARE(detalhe, QStringLiteral("CEFALEXINA"));
 }
 
 // The same in this process, on any platform (the sanitizer run's too): SIGTERM arrives while the wait box is up,
