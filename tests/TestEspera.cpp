@@ -142,12 +142,15 @@ void TestEspera::cleanupTestCase()
 
 void TestEspera::endDuringAWait_data()
 {
-    QTest::addColumn<int>("signal"); // 0: Alt+F4
+    QTest::addColumn<int>("signal");   // 0: Alt+F4
+    QTest::addColumn<bool>("waiting"); // else the program sits idle, with the list on show
     QTest::addColumn<bool>("serverGoesOn");
-    QTest::newRow("SIGTERM, the server left stopped") << int(SIGTERM) << false;
-    QTest::newRow("SIGHUP, the server left stopped") << int(SIGHUP) << false;
-    QTest::newRow("SIGTERM, then the server goes on") << int(SIGTERM) << true;
-    QTest::newRow("Alt+F4, the server left stopped") << 0 << false;
+    QTest::newRow("SIGTERM, the server left stopped") << int(SIGTERM) << true << false;
+    QTest::newRow("SIGHUP, the server left stopped") << int(SIGHUP) << true << false;
+    QTest::newRow("SIGTERM, then the server goes on") << int(SIGTERM) << true << true;
+    QTest::newRow("Alt+F4, the server left stopped") << 0 << true << false;
+    // Closing the connection asks the server too: a server that stopped meanwhile must not hold the end.
+    QTest::newRow("SIGTERM while idle, the server stopped") << int(SIGTERM) << false << false;
 }
 
 void TestEspera::endDuringAWait()
@@ -156,6 +159,7 @@ void TestEspera::endDuringAWait()
         QSKIP("types into the program and presses Alt+F4 through a window manager: X only");
     }
     QFETCH(int, signal);
+    QFETCH(bool, waiting);
     QFETCH(bool, serverGoesOn);
 
     m_program.setProgram(m_exe.filePath(QStringLiteral("Zelquimo")));
@@ -166,14 +170,18 @@ void TestEspera::endDuringAWait()
     const QString main = windowOf(m_program, QStringLiteral("^Dosavia Zelquimo"));
     QVERIFY(!main.isEmpty());
 
-    // The list is on show with the first product's details. The server stops; "B" in the search box finds
-    // another product, whose details wait for the server, under "Aguarde…" (titled with the program's name).
+    // The list comes with the main window's activation, with the first product's details. The server stops;
+    // "B" in the search box finds another product, whose details wait for the server, under "Aguarde…" (titled
+    // with the program's name).
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), main, kEndLimitMs);
     m_server.pause();
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main, QStringLiteral("type"),
-             QStringLiteral("B")});
-    const QString box = windowOf(m_program, QStringLiteral("^Zelquimo$"));
-    QVERIFY(!box.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), box, kEndLimitMs);
+    if (waiting) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), main, QStringLiteral("type"),
+                 QStringLiteral("B")});
+        const QString box = windowOf(m_program, QStringLiteral("^Zelquimo$"));
+        QVERIFY(!box.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), box, kEndLimitMs);
+    }
 
     if (signal != 0) {
         QCOMPARE(::kill(pid_t(m_program.processId()), signal), 0);
