@@ -34,8 +34,6 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    Database& database() const { return m_database; }
-
     // The text. Every change closes the query, drops its compiled statement and reads the parameter names
     // again; a parameter that keeps its name keeps its value.
     QStringList sql() const { return m_sql; }

@@ -1,6 +1,6 @@
 #include "DBGrid.h"
 
-#include "Database.h"
+#include "DataModule.h"
 #include "DefaultErrorHandler.h"
 #include "Query.h"
 
@@ -192,10 +192,11 @@ void DBGrid::releaseKey()
     if (!m_releasePending) {
         return;
     }
-    // The timer can fire inside another call's wait; the window's handler, which reads the database, runs
-    // once that call has returned.
-    if (m_model && m_model->query().database().busy()) {
-        m_model->query().database().whenIdle(this, [this] { releaseKey(); });
+    // The timer (or the box that takes the focus) can report it inside a call's wait; the window's handler,
+    // which reads the database, runs once that call has returned. The connection, not the grid's query: the
+    // data module goes first at the end, while the grids still lose their focus.
+    if (DM && DM->Conexao.busy()) {
+        DM->Conexao.whenIdle(this, [this] { releaseKey(); });
         return;
     }
     m_releasePending = false;
