@@ -118,7 +118,9 @@ void TfrmPrincipal::Util_SairExecute()
 {
     // During a wait (the session ends, Alt+F4 in the wait box) the close cuts the call in progress first. Every
     // event loop ends at once, the wait box's included, which refuses to close: quit() would ask it to.
-    DM->Conexao.close();
+    if (DM) {
+        DM->Conexao.close();
+    }
     QCoreApplication::exit(0);
 }
 
