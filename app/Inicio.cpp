@@ -1,5 +1,6 @@
 #include "Inicio.h"
 
+#include "Aguarde.h"
 #include "Aparencia.h"
 #include "Database.h"
 #include "DataModule.h"
@@ -23,7 +24,7 @@ Inicio::Inicio(QApplication& app)
     Aparencia::prepara(app, frmPrincipal->Skin);
 
     DM = new TDM;
-    DM->Conexao.setWaiter(&m_waiter);
+    DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>());
     QObject::connect(DM, &TDM::errorRaised, DM, [](const QString& message) { showDefaultError(message); });
     QObject::connect(DM, &TDM::databaseOpenFailed, DM, [](const QString& caption, const QString& text) {
         if (EndSignals::requested()) {

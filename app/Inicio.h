@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Aguarde.h"
-
 #include <QString>
 
 class QApplication;
@@ -36,7 +34,4 @@ public:
 
     /// Shows the main window maximised and active, which opens the products window.
     void mostra();
-
-private:
-    AguardeWaiter m_waiter; // outlives DM, whose connection waits through it
 };

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -115,8 +116,19 @@ void TfrmPrincipal::FormActivate()
 
 void TfrmPrincipal::Util_SairExecute()
 {
-    DM->Conexao.close();
-    QCoreApplication::quit();
+    // During a wait (the session ends, Alt+F4 in the wait box) the close cuts the call in progress first. Every
+    // event loop ends at once, the wait box's included, which refuses to close: quit() would ask it to.
+    if (DM) {
+        DM->Conexao.close();
+    }
+    QCoreApplication::exit(0);
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* event)
+{
+    // The close box, or Alt+F4 through the window manager: the same end as the exit action.
+    guarded(this, &TfrmPrincipal::Util_SairExecute)();
+    event->accept();
 }
 
 void TfrmPrincipal::Consul_ProdutosExecute()

@@ -6,11 +6,8 @@
 #include "Transaction.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <QScopedValueRollback>
+#include <utility>
 
 using namespace Firebird;
 
@@ -28,162 +25,6 @@ bool connectionGone(const IStatus* status)
     }
     return false;
 }
-
-// A cursor whose rows are read from the server a block at a time through Database::run, then handed out one
-// by one from memory: the caller reads rows as before, and only the block reads wait. The engine's cursor is
-// closed in the same call that finds the end of the rows, so that a short list costs one call.
-class WaitingCursor final : public IResultSetImpl<WaitingCursor, ThrowStatusWrapper>
-{
-public:
-    WaitingCursor(Database& database, unsigned messageLength, int blockRows)
-        : m_database(database), m_length(messageLength), m_stride((messageLength + 7) / 8),
-          m_blockRows(std::max(1, blockRows))
-    {
-    }
-    ~WaitingCursor() override { fb::release(m_cursor); }
-
-    // On the connection's thread, inside a call of Database::run.
-    void setCursor(IResultSet* cursor) { m_cursor = cursor; }
-    bool opened() const { return m_cursor != nullptr || m_eof; }
-    void fill()
-    {
-        m_count = 0;
-        m_next = 0;
-        fb::Status status;
-        while (m_count < size_t(m_blockRows)) {
-            // The block grows with the rows that come: a one-row statement with wide columns must not clear a
-            // thousand rows' worth of memory on every open.
-            if (m_block.size() < (m_count + 1) * m_stride) {
-                m_block.resize((m_count + 1) * m_stride);
-            }
-            if (m_cursor->fetchNext(&status, m_block.data() + m_count * m_stride) != IStatus::RESULT_OK) {
-                m_eof = true;
-                try {
-                    m_cursor->close(&status); // a successful close also releases the interface
-                    m_cursor = nullptr;
-                } catch (const FbException&) {
-                    fb::release(m_cursor); // the rows are all here; the engine drops the cursor with the call
-                }
-                break;
-            }
-            ++m_count;
-        }
-    }
-    // An error of a block read, handed out after the rows that did arrive.
-    void keepError(const FbException& error) { m_error = error; }
-
-    void addRef() override { ++m_refs; }
-    int release() override
-    {
-        if (--m_refs == 0) {
-            delete this;
-            return 0;
-        }
-        return 1;
-    }
-
-    int fetchNext(ThrowStatusWrapper*, void* message) override
-    {
-        if (m_next == m_count && !m_error && !m_eof) {
-            refill();
-        }
-        if (m_next == m_count) {
-            if (m_error) {
-                const FbException error = *m_error;
-                m_error.reset();
-                throw error;
-            }
-            return IStatus::RESULT_NO_DATA;
-        }
-        std::memcpy(message, m_block.data() + m_next * m_stride, m_length);
-        ++m_next;
-        return IStatus::RESULT_OK;
-    }
-
-    // The program reads forward only; the other moves go straight to the cursor while it is open.
-    int fetchPrior(ThrowStatusWrapper*, void* message) override
-    {
-        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchPrior(s, message); });
-    }
-    int fetchFirst(ThrowStatusWrapper*, void* message) override
-    {
-        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchFirst(s, message); });
-    }
-    int fetchLast(ThrowStatusWrapper*, void* message) override
-    {
-        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchLast(s, message); });
-    }
-    int fetchAbsolute(ThrowStatusWrapper*, int position, void* message) override
-    {
-        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchAbsolute(s, position, message); });
-    }
-    int fetchRelative(ThrowStatusWrapper*, int offset, void* message) override
-    {
-        return move([&](ThrowStatusWrapper* s) { return m_cursor->fetchRelative(s, offset, message); });
-    }
-    FB_BOOLEAN isEof(ThrowStatusWrapper*) override { return m_eof && m_next == m_count && !m_error; }
-    FB_BOOLEAN isBof(ThrowStatusWrapper* status) override { return m_cursor && m_cursor->isBof(status); }
-    IMessageMetadata* getMetadata(ThrowStatusWrapper* status) override
-    {
-        return m_cursor ? m_cursor->getMetadata(status) : nullptr;
-    }
-    void setDelayedOutputFormat(ThrowStatusWrapper* status, IMessageMetadata* format) override
-    {
-        if (m_cursor) {
-            m_cursor->setDelayedOutputFormat(status, format);
-        }
-    }
-
-    // As the client's own cursor does, a successful close also releases the interface.
-    void close(ThrowStatusWrapper*) override
-    {
-        if (m_cursor) {
-            m_database.run([this] {
-                fb::Status status;
-                m_cursor->close(&status);
-            });
-            m_cursor = nullptr;
-        }
-        release();
-    }
-
-private:
-    void refill()
-    {
-        try {
-            m_database.run([this] { fill(); });
-        } catch (const FbException& e) {
-            m_error = e; // handed out after the rows that did arrive
-        }
-    }
-
-    template <typename F> int move(F f)
-    {
-        if (!m_cursor) {
-            return IStatus::RESULT_NO_DATA;
-        }
-        m_count = m_next = 0;
-        m_eof = false;
-        int result = IStatus::RESULT_NO_DATA;
-        m_database.run([&] {
-            fb::Status status;
-            result = f(&status);
-        });
-        return result;
-    }
-
-    Database& m_database;
-    IResultSet* m_cursor = nullptr;
-    const unsigned m_length;
-    const size_t m_stride; // in 8-byte words: every row stays aligned for the engine's values
-    const int m_blockRows;
-    std::vector<qint64> m_block;
-    size_t m_count = 0;
-    size_t m_next = 0;
-    bool m_eof = false;
-    std::optional<FbException> m_error;
-    int m_refs = 1;
-};
 
 // A failed lookup of a server's name, as the client reports its own.
 [[noreturn]] void raiseLookupError(const QString& host, const QString& why)
@@ -205,146 +46,28 @@ private:
 
 } // namespace
 
-// One call into the client library and what came of it.
-class Database::Call final : public PendingCall
+// The connection is busy from the hand-over of a call until the call has ended, whichever way the wait ends;
+// then what waited for the connection to be idle is run from the event loop.
+class Database::CallScope
 {
 public:
-    Call(Database& database, const std::function<void()>& work, bool cancellable,
-         const std::function<void()>& connectCancel)
-        : m_database(database), m_work(work), m_cancellable(cancellable || connectCancel),
-          m_connectCancel(connectCancel)
+    CallScope(Database& database, std::shared_ptr<ConnectionCall> call) : m_database(database)
     {
+        m_database.m_busy = true;
+        m_database.m_call = std::move(call);
     }
-
-    void execute()
+    ~CallScope()
     {
-        try {
-            m_work();
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-        std::function<void()> notify;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-            notify = std::move(m_notify);
-            m_finished.notify_all();
-        }
-        if (notify) {
-            notify();
-        }
+        m_database.m_call->waitFinished(-1);
+        m_database.m_call.reset();
+        m_database.m_busy = false;
+        m_database.runDeferred();
     }
-
-    bool waitFinished(int milliseconds) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const auto done = [this] { return m_done; };
-        if (milliseconds < 0) {
-            m_finished.wait(lock, done);
-            return true;
-        }
-        return m_finished.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
-    }
-
-    void onFinished(std::function<void()> notify) override
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_done) {
-                m_notify = std::move(notify);
-                return;
-            }
-        }
-        notify();
-    }
-
-    bool cancellable() const override { return m_cancellable; }
-    bool connecting() const override { return bool(m_connectCancel); }
-
-    void cancel(bool abort) override
-    {
-        if (m_connectCancel) {
-            m_cancelRequested = true;
-            m_connectCancel();
-            return;
-        }
-        if (!m_cancellable || !m_database.m_attachment) {
-            return;
-        }
-        m_cancelRequested = true;
-        m_aborted = m_aborted || abort;
-        fb::Status status;
-        try {
-            m_database.m_attachment->cancelOperation(&status, abort ? fb_cancel_abort : fb_cancel_raise);
-        } catch (const FbException&) {
-            // Nothing to cancel: the call has just ended.
-        }
-    }
-
-    std::exception_ptr error() const { return m_error; }
-    bool cancelRequested() const { return m_cancelRequested; }
-    bool aborted() const { return m_aborted; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
 
 private:
     Database& m_database;
-    std::function<void()> m_work;
-    const bool m_cancellable;
-    const std::function<void()> m_connectCancel;
-    std::exception_ptr m_error;
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-    std::function<void()> m_notify;
-    std::atomic<bool> m_cancelRequested{false};
-    std::atomic<bool> m_aborted{false};
-};
-
-// The connection's thread: runs one call at a time, handed over by Database::run.
-class Database::Worker
-{
-public:
-    Worker() : m_thread([this] { loop(); }) {}
-    ~Worker()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    void start(std::shared_ptr<Call> call)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_call = std::move(call);
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::shared_ptr<Call> call;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || m_call; });
-                if (!m_call) {
-                    return;
-                }
-                call = std::move(m_call);
-            }
-            call->execute();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::shared_ptr<Call> m_call;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once the members above exist
 };
 
 Database::Database(QObject* parent) : QObject(parent) {}
@@ -379,22 +102,38 @@ void Database::run(const std::function<void()>& work, bool cancellable, const st
         fb::raise(isc_lost_db_connection);
     }
     if (m_busy) {
-        // Only a view that paints while a call waits can get here; it must not touch the connection.
-        fb::raise(isc_random, "database call already in progress");
+        // What runs inside a wait goes through whenIdle(); only a mistake gets here.
+        fb::raise(isc_random, "Outra operação do banco de dados ainda está em andamento.");
     }
-    m_busy = true;
-    auto call = std::make_shared<Call>(*this, work, cancellable && m_attachment != nullptr, connectCancel);
-    if (!m_waiter) {
-        call->execute();
-    } else {
-        if (!m_worker) {
-            m_worker = std::make_unique<Worker>();
+    std::function<void(bool)> canceller;
+    if (connectCancel) {
+        canceller = [connectCancel](bool) { connectCancel(); };
+    } else if (cancellable && m_attachment) {
+        canceller = [attachment = m_attachment](bool abort) {
+            fb::Status status;
+            try {
+                attachment->cancelOperation(&status, abort ? fb_cancel_abort : fb_cancel_raise);
+            } catch (const FbException&) {
+                // Nothing to cancel: the call has just ended.
+            }
+        };
+    }
+    const auto kind = connectCancel ? ConnectionCall::Kind::Connect
+                      : m_closing   ? ConnectionCall::Kind::Close
+                                    : ConnectionCall::Kind::Ordinary;
+    auto call = std::make_shared<ConnectionCall>(work, std::move(canceller), kind);
+    {
+        const CallScope scope(*this, call);
+        if (!m_waiter) {
+            call->execute();
+        } else {
+            if (!m_thread) {
+                m_thread = std::make_unique<ConnectionThread>();
+            }
+            m_thread->start(call);
+            m_waiter->wait(*call);
         }
-        m_worker->start(call);
-        m_waiter->wait(*call);
-        call->waitFinished(-1);
     }
-    m_busy = false;
     if (!call->error()) {
         return;
     }
@@ -411,26 +150,33 @@ void Database::run(const std::function<void()>& work, bool cancellable, const st
     }
 }
 
-IResultSet* Database::openCursor(const std::function<IResultSet*()>& open, unsigned messageLength, int blockRows)
+void Database::whenIdle(QObject* context, std::function<void()> work)
 {
-    auto* cursor = new WaitingCursor(*this, messageLength, blockRows);
-    try {
-        // Opening and reading the first block is one call: one wait for the connection's thread.
-        run([&] {
-            cursor->setCursor(open());
-            cursor->fill();
-        });
-    } catch (const FbException& e) {
-        if (!cursor->opened()) {
-            cursor->release();
-            throw;
-        }
-        cursor->keepError(e);
-    } catch (...) {
-        cursor->release();
-        throw;
+    if (!m_busy) {
+        work();
+        return;
     }
-    return cursor;
+    m_deferred.emplace_back(context, std::move(work));
+}
+
+void Database::runDeferred()
+{
+    // Posted, not called: the caller of the call that just ended still has to return.
+    const auto deferred = std::exchange(m_deferred, {});
+    for (const auto& entry : deferred) {
+        QObject* context = entry.first;
+        if (!context) {
+            continue;
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [self = QPointer<Database>(this), guard = entry.first, work = entry.second] {
+                if (self && guard) {
+                    self->whenIdle(guard, work);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Database::startClient() noexcept
@@ -576,8 +322,23 @@ IAttachment* Database::attachTo(const QByteArray& path, std::chrono::steady_cloc
 
 void Database::close() noexcept
 {
+    if (m_busy) {
+        // Inside a wait: the handles are in use by the call in progress and by the frames that wait for it.
+        // The call is cut (the session ends: no need to wait for a server that may not answer), and the
+        // connection's thread returns from it before anything else happens; the rest follows once it has
+        // returned to its caller.
+        m_call->cancel(true);
+        m_call->waitFinished(-1);
+        if (!m_closePending) {
+            m_closePending = true;
+            whenIdle(this, [this] { close(); });
+        }
+        return;
+    }
+    m_closePending = false;
     // Cursors and statements go first: they belong to the transaction and the attachment. On a lost
     // connection every call fails at once and the handles are only released.
+    const QScopedValueRollback<bool> closing(m_closing, true);
     for (Query* query : m_queries) {
         query->connectionClosing();
     }

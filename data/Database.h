@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionThread.h"
 #include "HostLookup.h"
 
 #include <atomic>
@@ -8,53 +9,25 @@
 #include <memory>
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <vector>
 
 namespace Firebird {
 class IAttachment;
-class IResultSet;
 } // namespace Firebird
 
 class Query;
 class Transaction;
 
-/// A database call running on the connection's own thread, as a waiter sees it.
-class PendingCall
-{
-public:
-    virtual ~PendingCall() = default;
-    /// Blocks the caller up to milliseconds; true when the call has ended.
-    virtual bool waitFinished(int milliseconds) = 0;
-    /// notify runs once, on the call's thread, when the call ends (at once when it has ended already).
-    virtual void onFinished(std::function<void()> notify) = 0;
-    /// Whether cancel() can stop this call.
-    virtual bool cancellable() const = 0;
-    /// Whether this call is a connect: cancel() stops its name lookup at once, and an attach in progress
-    /// when it returns (within the connect time limit).
-    virtual bool connecting() const = 0;
-    /// Asks the engine to cancel the running statement; with abort the connection is cut instead, for a
-    /// server that does not answer at all. The call then ends with a "cancelled" error.
-    virtual void cancel(bool abort) = 0;
-};
-
-/// What the application installs to wait for a database call: it must return only once the call has
-/// ended, and may cancel it meanwhile. Without a waiter, calls run on the caller's thread.
-class CallWaiter
-{
-public:
-    virtual ~CallWaiter() = default;
-    virtual void wait(PendingCall& call) = 0;
-};
-
 /// The one database connection. Attaching converts the backslashes of the stored name to '/' and asks for
 /// Windows-1252 text, the columns' own, which the queries decode themselves. A name of the form "host:/path" or
 /// "host/port:/path" reaches a Firebird server; a plain path opens the file with the embedded engine.
 ///
-/// With a waiter installed, every call into the client library runs on a thread of the connection while
-/// the caller waits through the waiter. A call that finds the connection lost marks it so; the next
-/// operation that needs the database drops the dead handles (queries keep the rows they hold) and attaches
-/// again.
+/// With a waiter installed, every call into the client library runs on the connection's thread
+/// (ConnectionThread) while the caller waits through the waiter; without one, calls run on the caller's thread.
+/// A call that finds the connection lost marks it so; the next operation that needs the database drops the dead
+/// handles (queries keep the rows they hold) and attaches again.
 class Database : public QObject
 {
     Q_OBJECT
@@ -83,13 +56,16 @@ public:
     /// call through its dispatcher): an attach without a name, which fails at once.
     static void startClient() noexcept;
 
-    void setWaiter(CallWaiter* waiter) { m_waiter = waiter; }
-    CallWaiter* waiter() const { return m_waiter; }
+    /// The connection keeps the waiter as long as it needs it.
+    void setWaiter(std::shared_ptr<CallWaiter> waiter) { m_waiter = std::move(waiter); }
 
     /// Attaches with the current name and login; does nothing when connected. A lost connection is
     /// dropped first.
     void open();
-    /// Rolls back every running transaction, closes every open query and detaches. Never throws.
+    /// Rolls back every running transaction, closes every open query and detaches. Never throws. Reached
+    /// during a wait (the session ends), it first cuts the call in progress and waits for the connection's
+    /// thread to return from it; the handles then go once that call has returned to its caller, whose frames
+    /// still hold them.
     void close() noexcept;
     /// Attached and not known to be lost.
     bool connected() const { return m_attachment != nullptr && !m_lost; }
@@ -97,6 +73,9 @@ public:
     bool lost() const { return m_lost; }
     /// A call is running (a view that asks for rows meanwhile gets none).
     bool busy() const { return m_busy; }
+    /// Runs work at once when no call is running; else once the running call has returned to its caller, from
+    /// the event loop, never inside its wait. Dropped when context is destroyed first.
+    void whenIdle(QObject* context, std::function<void()> work);
 
     // For Transaction and Query.
     Firebird::IAttachment* attachment() const { return m_attachment; }
@@ -105,22 +84,16 @@ public:
     void registerTransaction(Transaction* transaction);
     void unregisterTransaction(Transaction* transaction);
 
-    /// Runs one call into the client library (through the waiter when one is installed). A Firebird error
-    /// leaves it as Firebird::FbException; a cancelled call as one with isc_cancelled. A call on a lost
-    /// connection fails at once.
+    /// Runs one call into the client library (on the connection's thread when a waiter is installed). A
+    /// Firebird error leaves it as Firebird::FbException; a cancelled call as one with isc_cancelled. A call on
+    /// a lost connection fails at once.
     void run(const std::function<void()>& call, bool cancellable = true);
-    /// Opens a cursor with open (run on the connection's thread, like any call) and reads its first block of
-    /// rows in the same call; its rows then come from the connection's thread in blocks of rows, so that
-    /// reading rows one by one never blocks the caller for long. An error of the open is thrown; one of the
-    /// first block comes from the cursor after the rows that arrived.
-    Firebird::IResultSet* openCursor(const std::function<Firebird::IResultSet*()>& open, unsigned messageLength,
-                                     int blockRows);
 
 private:
-    class Worker;
-    class Call;
+    class CallScope;
 
     void run(const std::function<void()>& call, bool cancellable, const std::function<void()>& connectCancel);
+    void runDeferred();
     // What a connect in progress shares with its Cancelar.
     struct Connect
     {
@@ -140,9 +113,13 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     bool m_lost = false;
     bool m_busy = false;
-    CallWaiter* m_waiter = nullptr;
+    bool m_closing = false;      // the calls of close() are running
+    bool m_closePending = false; // close() came during a wait
+    std::shared_ptr<CallWaiter> m_waiter;
     HostLookup::Resolver m_resolver = HostLookup::systemResolver;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<ConnectionThread> m_thread;
+    std::shared_ptr<ConnectionCall> m_call; // the call in progress
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_deferred;
     std::vector<Query*> m_queries;
     std::vector<Transaction*> m_transactions;
 };

@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "BlockCursor.h"
 #include "Database.h"
 #include "FbApi.h"
 #include "SqlText.h"
@@ -200,7 +201,7 @@ void Query::compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds)
                 OutputField{m_outputMetadata->getType(&status, i) & ~1u, m_outputMetadata->getOffset(&status, i),
                             m_outputMetadata->getNullOffset(&status, i), m_outputMetadata->getLength(&status, i)});
         }
-        m_outputBuffer = alignedBuffer(m_outputMetadata->getMessageLength(&status));
+        m_messageLength = m_outputMetadata->getMessageLength(&status);
     }
 }
 
@@ -231,7 +232,10 @@ void Query::connectionClosing() noexcept
 void Query::connectionLost() noexcept
 {
     // The rows stay on show; the cursor and the statement died with the attachment.
-    fb::release(m_cursor);
+    if (m_cursor) {
+        m_cursor->drop();
+        m_cursor.reset();
+    }
     fb::release(m_statement);
     fb::release(m_inputMetadata);
     fb::release(m_outputMetadata);
@@ -262,15 +266,16 @@ void Query::open()
     prepare();
     m_transaction.startIfNeeded();
     std::vector<qint64> input = inputMessage();
-    // Rows then come from the connection's thread a block at a time, the first with the open.
+    // The rows then come a block at a time, the first with the open.
     fb::call([&] {
-        m_cursor = m_database.openCursor(
+        m_cursor = std::make_unique<BlockCursor>(
+            m_database,
             [&] {
                 fb::Status status;
                 return m_statement->openCursor(&status, m_transaction.handle(), m_inputMetadata, input.data(),
                                                m_outputMetadata, 0);
             },
-            unsigned(m_outputBuffer.size() * sizeof(qint64)), kBufferChunks);
+            m_messageLength, kBufferChunks);
     });
     m_rows.clearRows();
     m_active = true;
@@ -289,15 +294,7 @@ void Query::open()
 
 void Query::closeCursor() noexcept
 {
-    if (m_cursor) {
-        fb::Status status;
-        try {
-            m_cursor->close(&status);
-            m_cursor = nullptr;
-        } catch (const FbException&) {
-            fb::release(m_cursor);
-        }
-    }
+    m_cursor.reset(); // closes the engine's cursor if it is still open
 }
 
 void Query::close() noexcept
@@ -318,44 +315,49 @@ int Query::fetchBlock()
     if (!m_cursor) {
         return 0;
     }
-    fb::Status status;
-    const auto* base = reinterpret_cast<const unsigned char*>(m_outputBuffer.data());
     int fetched = 0;
     try {
-        while (fetched < kBufferChunks) {
-            if (m_cursor->fetchNext(&status, m_outputBuffer.data()) != IStatus::RESULT_OK) {
-                closeCursor();
-                m_rows.squeeze();
-                break;
-            }
-            for (size_t c = 0; c < m_outputFields.size(); ++c) {
-                const OutputField& f = m_outputFields[c];
-                const bool null = *reinterpret_cast<const short*>(base + f.nullOffset) != 0;
-                const unsigned char* value = base + f.offset;
-                if (m_rows.kind(int(c)) == RowBuffer::Kind::Integer) {
-                    m_rows.appendInteger(int(c),
-                                         null ? std::nullopt
-                                              : std::optional<qint64>(*reinterpret_cast<const ISC_INT64*>(value)));
-                } else if (null) {
-                    m_rows.appendText(int(c), nullptr, 0);
-                } else if (f.type == SQL_VARYING) {
-                    const auto length = *reinterpret_cast<const quint16*>(value);
-                    m_rows.appendText(int(c), reinterpret_cast<const char*>(value) + 2, length);
-                } else {
-                    int length = int(f.length);
-                    while (length > 0 && value[length - 1] == ' ') {
-                        --length;
-                    }
-                    m_rows.appendText(int(c), reinterpret_cast<const char*>(value), length);
-                }
-            }
-            m_rows.endRow();
+        // The block in memory, else the next one: one wait for the connection's thread.
+        if (!m_cursor->hasRows()) {
+            m_cursor->readBlock();
+        }
+        while (const void* row = m_cursor->nextRow()) {
+            appendRow(static_cast<const unsigned char*>(row));
             ++fetched;
         }
     } catch (const FbException& e) {
         throw fb::toDatabaseError(e.getStatus());
     }
+    if (m_cursor->atEnd()) {
+        closeCursor();
+        m_rows.squeeze();
+    }
     return fetched;
+}
+
+void Query::appendRow(const unsigned char* base)
+{
+    for (size_t c = 0; c < m_outputFields.size(); ++c) {
+        const OutputField& f = m_outputFields[c];
+        const bool null = *reinterpret_cast<const short*>(base + f.nullOffset) != 0;
+        const unsigned char* value = base + f.offset;
+        if (m_rows.kind(int(c)) == RowBuffer::Kind::Integer) {
+            m_rows.appendInteger(int(c), null ? std::nullopt
+                                              : std::optional<qint64>(*reinterpret_cast<const ISC_INT64*>(value)));
+        } else if (null) {
+            m_rows.appendText(int(c), nullptr, 0);
+        } else if (f.type == SQL_VARYING) {
+            const auto length = *reinterpret_cast<const quint16*>(value);
+            m_rows.appendText(int(c), reinterpret_cast<const char*>(value) + 2, length);
+        } else {
+            int length = int(f.length);
+            while (length > 0 && value[length - 1] == ' ') {
+                --length;
+            }
+            m_rows.appendText(int(c), reinterpret_cast<const char*>(value), length);
+        }
+    }
+    m_rows.endRow();
 }
 
 bool Query::fetchMore()

@@ -2,6 +2,7 @@
 
 #include "RowBuffer.h"
 
+#include <memory>
 #include <optional>
 #include <QObject>
 #include <QStringList>
@@ -9,10 +10,10 @@
 
 namespace Firebird {
 class IMessageMetadata;
-class IResultSet;
 class IStatement;
 } // namespace Firebird
 
+class BlockCursor;
 class Database;
 class Transaction;
 
@@ -70,7 +71,7 @@ public:
 
     /// Rows held in the buffer.
     int fetchedRowCount() const { return m_rows.rowCount(); }
-    bool allFetched() const { return m_cursor == nullptr; }
+    bool allFetched() const { return !m_cursor; }
     /// Fetches one more block; returns whether rows arrived.
     bool fetchMore();
 
@@ -113,7 +114,9 @@ private:
     void compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds);
     void unprepare() noexcept;
     void closeCursor() noexcept;
+    /// Appends the rows of one block, reading it first when the one in memory is used up.
     int fetchBlock();
+    void appendRow(const unsigned char* message);
     void setCurrent(int row);
     int requireField(const QString& name) const;
     std::vector<qint64> inputMessage() const;
@@ -143,10 +146,10 @@ private:
         unsigned length;
     };
     std::vector<OutputField> m_outputFields;
-    std::vector<qint64> m_outputBuffer; // aligned for the engine's 8-byte values
+    unsigned m_messageLength = 0;
     quint64 m_compileCount = 0;
 
-    Firebird::IResultSet* m_cursor = nullptr;
+    std::unique_ptr<BlockCursor> m_cursor;
     RowBuffer m_rows;
     bool m_active = false;
     int m_current = -1;

@@ -278,9 +278,9 @@ void TestFalhas::laterFailuresSayTheirClass()
 
 void TestFalhas::loopingProcedureIsCancelled()
 {
-    CancellingWaiter waiter;
+    const auto waiter = std::make_shared<CancellingWaiter>();
     Database database;
-    database.setWaiter(&waiter);
+    database.setWaiter(waiter);
     database.setDatabaseName(m_database);
     Transaction transaction(database, {"read_committed", "rec_version", "nowait", "read"});
     Query laco(database, transaction);
@@ -299,7 +299,7 @@ void TestFalhas::loopingProcedureIsCancelled()
     const QString logged = log.text();
     QVERIFY2(logged.contains(engineLine("335544794")) && logged.contains("operation was cancelled"),
              qPrintable(logged));
-    QCOMPARE(waiter.cancelled, 1);
+    QCOMPARE(waiter->cancelled, 1);
     QVERIFY(!laco.isActive());
 
     // The cancel stopped that statement only: the connection goes on.
@@ -308,7 +308,7 @@ void TestFalhas::loopingProcedureIsCancelled()
     lab.setSql({"Select lab_nome From laboratorio"});
     lab.open();
     QCOMPARE(lab.fieldText("LAB_NOME"), QString("ZAMBON"));
-    QCOMPARE(waiter.cancelled, 1);
+    QCOMPARE(waiter->cancelled, 1);
 }
 
 void TestFalhas::anUnknownFaultKeepsTheEngineTextUnderDetails()
@@ -421,7 +421,8 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
             call.cancel(false);
             call.waitFinished(-1);
         }
-    } waiter;
+    };
+    const auto waiter = std::make_shared<Cancelling>();
 
     Database database;
     database.setResolver([released, asked](const QString& host) {
@@ -432,7 +433,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
     database.setConnectTimeout(1);
     database.setDatabaseName("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
     if (cancel) {
-        database.setWaiter(&waiter);
+        database.setWaiter(waiter);
     }
     try {
         database.open();
@@ -441,7 +442,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
         QCOMPARE(e.kind(), cancel ? DatabaseError::Kind::Cancelled : DatabaseError::Kind::NameLookup);
     }
     QVERIFY(!database.connected());
-    QCOMPARE(waiter.connecting, cancel);
+    QCOMPARE(waiter->connecting, cancel);
     QCOMPARE(asked->load() <= 1, true);
     release.set_value();
 }

@@ -508,19 +508,20 @@ void TestQuery::testWaitsForTheConnection()
             ++waits;
             call.waitFinished(-1);
         }
-    } waiter;
+    };
+    const auto waiter = std::make_shared<CountingWaiter>();
     Session s(m_path);
-    s.db.setWaiter(&waiter);
+    s.db.setWaiter(waiter);
     Query q(s.db, s.transaction);
     q.setSql({sql});
     q.prepare();
-    waiter.waits = 0;
+    waiter->waits = 0;
     q.open();
     q.last();
     QCOMPARE(q.fetchedRowCount(), rows);
     QVERIFY(q.allFetched());
     q.close();
-    QCOMPARE(waiter.waits, waits);
+    QCOMPARE(waiter->waits, waits);
 }
 
 void TestQuery::testMoveBeyondTheEnd()

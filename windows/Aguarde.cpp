@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,7 +46,14 @@ void TfrmAguarde::reject()
 void TfrmAguarde::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    reject();
+    // Alt+F4 reaches the window manager, which closes the active window: the box. It means what it means in
+    // the window behind it (the main window ends the program); with none behind, as at start-up, Cancelar.
+    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+    if (event->spontaneous() && behind) {
+        behind->close();
+    } else {
+        reject();
+    }
 }
 
 void AguardeWaiter::wait(PendingCall& call)
@@ -54,10 +62,20 @@ void AguardeWaiter::wait(PendingCall& call)
         return;
     }
     TfrmAguarde box(call, QApplication::activeWindow());
-    // Posted to the box from the call's thread; the box lives until the call has ended.
-    call.onFinished([&box] {
+    // Posted from the call's thread to the application, which outlives every box; the box may be gone by then
+    // (the program ends meanwhile).
+    call.onFinished([box = QPointer<TfrmAguarde>(&box)] {
         QMetaObject::invokeMethod(
-            &box, [&box] { box.done(QDialog::Accepted); }, Qt::QueuedConnection);
+            qApp,
+            [box] {
+                if (box) {
+                    box->done(QDialog::Accepted);
+                }
+            },
+            Qt::QueuedConnection);
     });
+    if (call.closing()) {
+        box.reject(); // nobody is left to wait for it
+    }
     box.exec();
 }

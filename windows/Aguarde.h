@@ -10,8 +10,8 @@ class QPushButton;
 /// The modal "Aguarde…" box shown while a database call takes longer than a moment. Its "Cancelar" asks
 /// the engine to cancel the running statement; a server that does not answer within kAbortAfterMs of
 /// that has its connection cut. For a connect it stops the lookup of the server's name at once, and an
-/// attach when it returns, within the connect time limit. The box closes itself when the call ends, never
-/// before.
+/// attach when it returns, within the connect time limit. Closing it from the window manager (Alt+F4) closes
+/// the window behind it. The box closes itself when the call ends, never before.
 class TfrmAguarde : public QDialog
 {
     Q_OBJECT
@@ -40,7 +40,8 @@ private:
 /// Waits for database calls on the GUI thread: a call that ends within kMomentoMs is waited for without
 /// running any event, so input typed meanwhile is handled afterwards in order, as if the call had
 /// blocked; a longer call shows TfrmAguarde, modal, so the windows keep painting while input to them is
-/// dropped and no handler of the program runs until the call ends.
+/// dropped; what a timer or a signal would ask of the database meanwhile waits until the call has returned
+/// (Database::whenIdle). A call that closes the connection is cancelled as soon as the box shows.
 class AguardeWaiter : public CallWaiter
 {
 public:

@@ -1,5 +1,6 @@
 #include "DBGrid.h"
 
+#include "DataModule.h"
 #include "DefaultErrorHandler.h"
 #include "Query.h"
 
@@ -217,10 +218,18 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
 void DBGrid::releaseKey()
 {
     m_releaseTimer.stop();
-    if (m_releasePending) {
-        m_releasePending = false;
-        emit keyReleased(m_releasedKey);
+    if (!m_releasePending) {
+        return;
     }
+    // The timer (or the box that takes the focus) can report it inside a call's wait; the window's handler,
+    // which reads the database, runs once that call has returned. The connection, not the grid's query: the
+    // data module goes first at the end, while the grids still lose their focus.
+    if (DM && DM->Conexao.busy()) {
+        DM->Conexao.whenIdle(this, [this] { releaseKey(); });
+        return;
+    }
+    m_releasePending = false;
+    emit keyReleased(m_releasedKey);
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
