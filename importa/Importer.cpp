@@ -6,6 +6,7 @@
 #include "ImportaResources.h"
 #include "ImportError.h"
 #include "PriceList.h"
+#include "ReadAhead.h"
 #include "XlsReader.h"
 #include "XlsxReader.h"
 
@@ -120,7 +121,8 @@ ImportSummary Importer::run(const Options& options)
         } else {
             summary.format = dynamic_cast<XlsxReader*>(reader.get()) ? QStringLiteral("xlsx") : QStringLiteral("xls");
         }
-        PriceList list(*reader);
+        ReadAhead ahead(*reader);
+        PriceList list(ahead);
         list.findHeader();
         summary.sheet = list.sheetName();
         summary.headerRow = list.headerRow();
@@ -149,7 +151,7 @@ ImportSummary Importer::run(const Options& options)
             if (summary.rowsRead % 2048 == 0) {
                 say(QStringLiteral("Lendo a lista: %1 linhas lidas (%2%)")
                         .arg(summary.rowsRead)
-                        .arg(reader->progress() / 10));
+                        .arg(ahead.progress() / 10));
             }
         }
         say(QStringLiteral("Lendo a lista: %1 linhas lidas (100%)").arg(summary.rowsRead));

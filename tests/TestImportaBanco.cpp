@@ -489,6 +489,10 @@ void TestImportaBanco::testFailureKeepsOldDatabase_data()
     QTest::newRow("xlsx cut short") << "xlsx"
                                     << "cut"
                                     << "o arquivo .xlsx está corrompido ou incompleto";
+    // The sheet's compressed bytes garbled two thirds in: the error comes while the rows are read.
+    QTest::newRow("xlsx damaged inside the sheet") << "xlsx"
+                                                   << "garble sheet"
+                                                   << "o arquivo .xlsx está corrompido ou incompleto";
     QTest::newRow("xls cut short") << "xls"
                                    << "cut"
                                    << "o arquivo .xls está corrompido ou incompleto";
@@ -543,6 +547,18 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
         bytes.truncate(bytes.size() * 2 / 3);
     } else if (damage == "cut inside header") {
         bytes.truncate(bytes.indexOf("(STATUS DO PRODUTO)"));
+    } else if (damage == "garble sheet") {
+        // The local header of the sheet's part, then its data up to the next part's header.
+        const qsizetype name = bytes.indexOf("xl/worksheets/sheet1.xml");
+        QVERIFY(name >= 30 && bytes.mid(name - 30, 4) == "PK\x03\x04");
+        const auto le16 = [&](qsizetype at) {
+            return qsizetype(uchar(bytes[at])) | qsizetype(uchar(bytes[at + 1])) << 8;
+        };
+        const qsizetype begin = name + le16(name - 4) + le16(name - 2);
+        const qsizetype end = bytes.indexOf("PK", begin);
+        QVERIFY(end > begin + 16);
+        const qsizetype at = begin + (end - begin) * 2 / 3;
+        bytes.replace(at, 8, QByteArray(8, '\xff'));
     } else if (damage == "binary") {
         bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") + QByteArray(64, '\0');
     }
