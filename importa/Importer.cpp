@@ -114,6 +114,7 @@ ImportSummary Importer::run(const Options& options)
         }
     };
     std::optional<Catalogue> catalogue;
+    std::optional<DatabaseWriter> writer;
     {
         const std::unique_ptr<SheetReader> reader = SheetReader::open(options.list);
         if (auto* csv = dynamic_cast<CsvReader*>(reader.get())) {
@@ -134,6 +135,8 @@ ImportSummary Importer::run(const Options& options)
             ++summary.dropped[kind];
             summary.droppedRows[kind] << list.headerRow();
         }
+        // The database is built while the rest of the list is read.
+        writer.emplace(options.folder);
         ListRecord record;
         QString reason;
         while (list.next(record, reason)) {
@@ -147,6 +150,9 @@ ImportSummary Importer::run(const Options& options)
                 if (rows.size() < Catalogue::kRowsListed) {
                     rows << record.row;
                 }
+            }
+            if (summary.rowsRead % 1024 == 0) {
+                writer->writeSettled(*catalogue);
             }
             if (summary.rowsRead % 2048 == 0) {
                 say(QStringLiteral("Lendo a lista: %1 linhas lidas (%2%)")
@@ -164,7 +170,7 @@ ImportSummary Importer::run(const Options& options)
     if (!options.pathologies.isEmpty()) {
         summary.warnings = c.addPathologies(options.pathologies);
     }
-    DatabaseWriter::write(c, options.folder, [&](qint64 done, qint64 total) {
+    writer->finish(c, [&](qint64 done, qint64 total) {
         say(QStringLiteral("Gravando o banco de dados: %1 de %2 registros").arg(done).arg(total));
     });
 

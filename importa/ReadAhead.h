@@ -35,7 +35,7 @@ private:
     void stop() noexcept;
 
     static constexpr size_t kBatchRows = 256;
-    static constexpr size_t kBatches = 8;
+    static constexpr size_t kBatches = 16;
 
     SheetReader& m_source;
     std::thread m_thread;
