@@ -49,14 +49,20 @@ const char* const kInsertEan =
     "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)";
 const char* const kInsertPrice =
     "INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc) VALUES (?, ?, ?)";
+const char* const kInsertTarja =
+    "INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar) VALUES (?, ?, ?)";
+const char* const kUpdateTarja =
+    "UPDATE apresentacao_tarja SET tar_tarja = ?, tar_hospitalar = ? WHERE tar_codigo_apr = ?";
 
 } // namespace
 
-// The tables written while the list is read: a presentation, its bar codes and its prices only grow.
+// The tables written while the list is read: a presentation, its bar codes and its prices only grow; its
+// prescription class, rarely filled in by a repeated record, is then written again.
 struct DatabaseWriter::Settled
 {
     explicit Settled(DatabaseBuilder& db)
-        : presentations(db.prepare(kInsertPresentation)), eans(db.prepare(kInsertEan)), prices(db.prepare(kInsertPrice))
+        : presentations(db.prepare(kInsertPresentation)), eans(db.prepare(kInsertEan)),
+          prices(db.prepare(kInsertPrice)), tarjaInsert(db.prepare(kInsertTarja)), tarjaUpdate(db.prepare(kUpdateTarja))
     {
     }
     // The presentations not written yet, then the bar codes and prices gained by the new ones, or by all
@@ -85,11 +91,37 @@ struct DatabaseWriter::Settled
                 step();
             }
         }
+        tarjas.resize(written);
+        for (size_t p = from; p < written; ++p) {
+            const Catalogue::Presentation& r = c.presentations[p];
+            Tarja& t = tarjas[p];
+            if (r.tarja.isEmpty() && !r.hospitalar) {
+                continue;
+            }
+            if (!t.written) {
+                (tarjaInsert << r.code << r.tarja << qint32(r.hospitalar ? 1 : 0)).execute();
+                step();
+            } else if (t.text != r.tarja || t.hospitalar != r.hospitalar) {
+                (tarjaUpdate << r.tarja << qint32(r.hospitalar ? 1 : 0) << r.code).execute();
+            } else {
+                continue;
+            }
+            t = {r.tarja, r.hospitalar, true};
+        }
     }
 
     DatabaseBuilder::Rows presentations;
     DatabaseBuilder::Rows eans;
     DatabaseBuilder::Rows prices;
+    DatabaseBuilder::Rows tarjaInsert;
+    DatabaseBuilder::Rows tarjaUpdate;
+    struct Tarja
+    {
+        QString text;
+        bool hospitalar = false;
+        bool written = false;
+    };
+    std::vector<Tarja> tarjas;          // per presentation, as written
     size_t written = 0;                 // presentations
     std::vector<qsizetype> eansWritten; // per presentation
     std::vector<size_t> pricesWritten;  // per presentation
@@ -128,16 +160,6 @@ void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& sett
         }
     }
     settled.write(c, true, step);
-    {
-        DatabaseBuilder::Rows ins =
-            db.prepare("INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar) VALUES (?, ?, ?)");
-        for (const auto& r : c.presentations) {
-            if (!r.tarja.isEmpty() || r.hospitalar) {
-                (ins << r.code << r.tarja << qint32(r.hospitalar ? 1 : 0)).execute();
-                step();
-            }
-        }
-    }
     {
         DatabaseBuilder::Rows ins = db.prepare("INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (?, ?)");
         for (const auto& r : c.products) {

@@ -434,26 +434,49 @@ void TestImportaBanco::testPriceData()
 void TestImportaBanco::testRepeatedPresentation_data()
 {
     QTest::addColumn<int>("between"); // list rows between the presentation and its repetition
+    QTest::addColumn<QString>("firstTarja");
+    QTest::addColumn<QString>("firstHospital");
+    QTest::addColumn<QString>("laterTarja");
+    QTest::addColumn<QString>("laterHospital");
+    QTest::addColumn<QString>("tarja"); // tar_tarja|tar_hospitalar
 
-    QTest::newRow("next row") << 0;
+    QTest::newRow("next row") << 0 << ""
+                              << "Não"
+                              << "Venda Livre"
+                              << "Não"
+                              << "Venda Livre|0";
     // Far enough that the presentation is in the database before the repetition is read.
-    QTest::newRow("thousands of rows later") << 3000;
+    QTest::newRow("thousands of rows later") << 3000 << ""
+                                             << "Não"
+                                             << "Venda Livre"
+                                             << "Não"
+                                             << "Venda Livre|0";
+    QTest::newRow("thousands of rows later, hospital only") << 3000 << "Venda Livre"
+                                                            << "Não"
+                                                            << ""
+                                                            << "Sim"
+                                                            << "Venda Livre|1";
 }
 
 // A repeated row adds the bar code, the price and the prescription class that the first one lacked.
 void TestImportaBanco::testRepeatedPresentation()
 {
     QFETCH(int, between);
+    QFETCH(QString, firstTarja);
+    QFETCH(QString, firstHospital);
+    QFETCH(QString, laterTarja);
+    QFETCH(QString, laterHospital);
+    QFETCH(QString, tarja);
 
     Fixture f = Fixture::large(between);
     const QString alfa = "11.111.111/0001-11";
     const QString presentation = "500 MG COM CT BL AL PLAS INC X 20";
     // substancia, cnpj, laboratorio, ean1, ean2, ean3, produto, apresentacao, classe, tipo, tarja, hospitalar, pmc18
     f.appendData({"PARACETAMOL", alfa, kAlfa, "7896016807442", "-", "-", "REPETIDO", presentation,
-                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", "", "Não", "-"});
+                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", firstTarja, firstHospital, "-"});
     f.rows.move(f.rows.size() - 1, f.headerRow + 1);
     f.appendData({"PARACETAMOL", alfa, kAlfa, "7890000000123", "7896016807442", "-", "REPETIDO", presentation,
-                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", "Venda Livre", "Não", "10.00"});
+                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", laterTarja, laterHospital, "10.00"});
     const QString list = write(f, "xlsx", "lista.xlsx");
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
 
@@ -483,7 +506,7 @@ void TestImportaBanco::testRepeatedPresentation()
     QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{"3|3"});
     reopen(q, "Select t.tar_tarja As A, t.tar_hospitalar As B " + join +
                   "Join apresentacao_tarja t On t.tar_codigo_apr = a.apr_codigo_dosavia" + where);
-    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{"Venda Livre|0"});
+    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{tarja});
 }
 
 void TestImportaBanco::testPathologies()
