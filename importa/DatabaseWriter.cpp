@@ -41,8 +41,96 @@ Counts countsOf(const Catalogue& c)
     return n;
 }
 
-// The catalogue's rows, in one transaction, each table through one prepared statement.
-void load(const Catalogue& c, DatabaseBuilder& db, const DatabaseWriter::Progress& progress)
+const char* const kInsertPresentation =
+    "INSERT INTO apresentacao (apr_codigo_dosavia, apr_codigo_pro, apr_descricao) VALUES (?, ?, ?)";
+// The EAN does not fit the presentation's integer code: it is kept beside it, also as a number so that one
+// GTIN written with 12, 13 or 14 digits is one key.
+const char* const kInsertEan =
+    "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)";
+const char* const kInsertPrice =
+    "INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc) VALUES (?, ?, ?)";
+const char* const kInsertTarja =
+    "INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar) VALUES (?, ?, ?)";
+const char* const kUpdateTarja =
+    "UPDATE apresentacao_tarja SET tar_tarja = ?, tar_hospitalar = ? WHERE tar_codigo_apr = ?";
+
+} // namespace
+
+// The tables written while the list is read: a presentation, its bar codes and its prices only grow; its
+// prescription class, rarely filled in by a repeated record, is then written again.
+struct DatabaseWriter::Settled
+{
+    explicit Settled(DatabaseBuilder& db)
+        : presentations(db.prepare(kInsertPresentation)), eans(db.prepare(kInsertEan)),
+          prices(db.prepare(kInsertPrice)), tarjaInsert(db.prepare(kInsertTarja)), tarjaUpdate(db.prepare(kUpdateTarja))
+    {
+    }
+    // The presentations not written yet, then the bar codes and prices gained by the new ones, or by all
+    // (a repeated record adds to an older one) when all is set.
+    void write(const Catalogue& c, bool all, const std::function<void()>& step)
+    {
+        const size_t from = all ? 0 : written;
+        for (; written < c.presentations.size(); ++written) {
+            const Catalogue::Presentation& r = c.presentations[written];
+            (presentations << r.code << r.product << r.text).execute();
+            step();
+        }
+        eansWritten.resize(written);
+        pricesWritten.resize(written);
+        for (size_t p = from; p < written; ++p) {
+            const Catalogue::Presentation& r = c.presentations[p];
+            for (qsizetype& i = eansWritten[p]; i < r.eans.size(); ++i) {
+                (eans << r.code << qint32(i + 1) << r.eans.at(i).toLongLong() << r.eans.at(i)).execute();
+                step();
+            }
+        }
+        for (size_t p = from; p < written; ++p) {
+            const Catalogue::Presentation& r = c.presentations[p];
+            for (size_t& i = pricesWritten[p]; i < r.prices.size(); ++i) {
+                (prices << r.code << qint32(r.prices[i].rate + 1) << r.prices[i].cents).execute();
+                step();
+            }
+        }
+        tarjas.resize(written);
+        for (size_t p = from; p < written; ++p) {
+            const Catalogue::Presentation& r = c.presentations[p];
+            Tarja& t = tarjas[p];
+            if (r.tarja.isEmpty() && !r.hospitalar) {
+                continue;
+            }
+            if (!t.written) {
+                (tarjaInsert << r.code << r.tarja << qint32(r.hospitalar ? 1 : 0)).execute();
+                step();
+            } else if (t.text != r.tarja || t.hospitalar != r.hospitalar) {
+                (tarjaUpdate << r.tarja << qint32(r.hospitalar ? 1 : 0) << r.code).execute();
+            } else {
+                continue;
+            }
+            t = {r.tarja, r.hospitalar, true};
+        }
+    }
+
+    DatabaseBuilder::Rows presentations;
+    DatabaseBuilder::Rows eans;
+    DatabaseBuilder::Rows prices;
+    DatabaseBuilder::Rows tarjaInsert;
+    DatabaseBuilder::Rows tarjaUpdate;
+    struct Tarja
+    {
+        QString text;
+        bool hospitalar = false;
+        bool written = false;
+    };
+    std::vector<Tarja> tarjas;          // per presentation, as written
+    size_t written = 0;                 // presentations
+    std::vector<qsizetype> eansWritten; // per presentation
+    std::vector<size_t> pricesWritten;  // per presentation
+    qint64 rows = 0;
+};
+
+// The catalogue's rows, in one transaction, each table through one prepared statement; settled holds what
+// was written while the list was read.
+void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& settled, const Progress& progress)
 {
     const Counts extra = countsOf(c);
     const qint64 total = qint64(c.labs.size() + c.products.size() + c.presentations.size() + c.sais.size() +
@@ -50,7 +138,7 @@ void load(const Catalogue& c, DatabaseBuilder& db, const DatabaseWriter::Progres
                                 c.productSal.size() + c.productSubgroup.size() + c.productSimilar.size() +
                                 c.productPathology.size() + c.relatedPathologies.size()) +
                          extra.eans + extra.prices + extra.tarjas + extra.tipos;
-    qint64 done = 0;
+    qint64 done = settled.rows;
     auto step = [&] {
         if (progress && (++done % 4096 == 0 || done == total)) {
             progress(done, total);
@@ -71,47 +159,7 @@ void load(const Catalogue& c, DatabaseBuilder& db, const DatabaseWriter::Progres
             step();
         }
     }
-    {
-        DatabaseBuilder::Rows ins =
-            db.prepare("INSERT INTO apresentacao (apr_codigo_dosavia, apr_codigo_pro, apr_descricao) VALUES (?, ?, ?)");
-        for (const auto& r : c.presentations) {
-            (ins << r.code << r.product << r.text).execute();
-            step();
-        }
-    }
-    {
-        // The EAN does not fit the presentation's integer code: it is kept beside it, also as a number so
-        // that one GTIN written with 12, 13 or 14 digits is one key.
-        DatabaseBuilder::Rows ins =
-            db.prepare("INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) "
-                       "VALUES (?, ?, ?, ?)");
-        for (const auto& r : c.presentations) {
-            for (qsizetype i = 0; i < r.eans.size(); ++i) {
-                (ins << r.code << qint32(i + 1) << r.eans.at(i).toLongLong() << r.eans.at(i)).execute();
-                step();
-            }
-        }
-    }
-    {
-        DatabaseBuilder::Rows ins =
-            db.prepare("INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc) VALUES (?, ?, ?)");
-        for (const auto& r : c.presentations) {
-            for (const Catalogue::Price& price : r.prices) {
-                (ins << r.code << qint32(price.rate + 1) << price.cents).execute();
-                step();
-            }
-        }
-    }
-    {
-        DatabaseBuilder::Rows ins =
-            db.prepare("INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar) VALUES (?, ?, ?)");
-        for (const auto& r : c.presentations) {
-            if (!r.tarja.isEmpty() || r.hospitalar) {
-                (ins << r.code << r.tarja << qint32(r.hospitalar ? 1 : 0)).execute();
-                step();
-            }
-        }
-    }
+    settled.write(c, true, step);
     {
         DatabaseBuilder::Rows ins = db.prepare("INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (?, ?)");
         for (const auto& r : c.products) {
@@ -190,6 +238,8 @@ void load(const Catalogue& c, DatabaseBuilder& db, const DatabaseWriter::Progres
     }
 }
 
+namespace {
+
 // What the finished file must hold: every table's rows, and the procedures' answers for a few products.
 void expect(const Catalogue& c, DatabaseBuilder& db)
 {
@@ -267,25 +317,51 @@ void DatabaseWriter::removeLeftovers(const QString& folder)
     }
 }
 
-void DatabaseWriter::write(const Catalogue& catalogue, const QString& folder, const Progress& progress)
+namespace {
+
+// Runs f, its engine errors and the builder's own as ImportError.
+template <typename F> void translated(F f)
 {
-    const QFileInfo dir(folder);
-    if (!dir.isDir()) {
-        throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(folder));
-    }
-    const QString target = QDir(dir.absoluteFilePath()).filePath(databaseFileName());
-    removeLeftovers(dir.absoluteFilePath());
     try {
-        DatabaseBuilder db(target);
-        load(catalogue, db, progress);
-        expect(catalogue, db);
-        // Set, never copied from the old file: the database is in read-only mode, so nobody may write it,
-        // whoever runs the import (root's own access would otherwise come back as the owner's write bit).
-        db.finish({true, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther});
+        f();
     } catch (const DatabaseError& e) {
         if (e.code() == 0) { // the builder's own: a check, a refused text, the file system
             throw ImportError(e.message());
         }
         throw ImportError(QStringLiteral("erro do Firebird ao gravar o banco de dados: %1").arg(e.message()));
     }
+}
+
+} // namespace
+
+DatabaseWriter::DatabaseWriter(const QString& folder)
+{
+    const QFileInfo dir(folder);
+    if (!dir.isDir()) {
+        throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(folder));
+    }
+    removeLeftovers(dir.absoluteFilePath());
+    translated([&] {
+        m_builder = std::make_unique<DatabaseBuilder>(QDir(dir.absoluteFilePath()).filePath(databaseFileName()));
+        m_settled = std::make_unique<Settled>(*m_builder);
+    });
+}
+
+DatabaseWriter::~DatabaseWriter() = default;
+
+void DatabaseWriter::writeSettled(const Catalogue& catalogue)
+{
+    translated([&] { m_settled->write(catalogue, false, [this] { ++m_settled->rows; }); });
+}
+
+void DatabaseWriter::finish(const Catalogue& catalogue, const Progress& progress)
+{
+    translated([&] {
+        load(catalogue, *m_builder, *m_settled, progress);
+        m_settled.reset(); // its statements end before the builder's transaction
+        expect(catalogue, *m_builder);
+        // Set, never copied from the old file: the database is in read-only mode, so nobody may write it,
+        // whoever runs the import (root's own access would otherwise come back as the owner's write bit).
+        m_builder->finish({true, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther});
+    });
 }

@@ -3,7 +3,10 @@
 #include "Catalogue.h"
 
 #include <functional>
+#include <memory>
 #include <QString>
+
+class DatabaseBuilder;
 
 /// Writes a catalogue as Zelquimo's database: maps it to the tables' rows and hands them to DatabaseBuilder,
 /// which builds the file beside the target, checks it (row counts, each stored procedure run through the
@@ -15,12 +18,32 @@ public:
     /// Rows written so far and in all.
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
-    /// Builds folder/mxskin99.skn, readable by everyone and writable by nobody; on failure raises ImportError
-    /// and leaves the target as it was. Removes first the temporary files of imports that were killed.
-    static void write(const Catalogue& catalogue, const QString& folder, const Progress& progress = Progress());
+    /// Starts the database for folder/mxskin99.skn in its temporary file. Removes first the temporary files
+    /// of imports that were killed. Raises ImportError.
+    explicit DatabaseWriter(const QString& folder);
+    ~DatabaseWriter();
+    DatabaseWriter(const DatabaseWriter&) = delete;
+    DatabaseWriter& operator=(const DatabaseWriter&) = delete;
+
+    /// Writes, while the list is still read, the rows that no later record can change: the presentations
+    /// added since the last call, with the bar codes and prices they have so far (a repeated record only
+    /// adds more of those). Raises ImportError.
+    void writeSettled(const Catalogue& catalogue);
+
+    /// Writes the rest of the finished catalogue and puts the database in place, readable by everyone and
+    /// writable by nobody; on failure raises ImportError, and the target stays as it was (so it does too
+    /// when the writer is dropped before).
+    void finish(const Catalogue& catalogue, const Progress& progress = Progress());
 
     /// The file this process builds the database in, in the folder: ".mxskin99.skn.<pid>.tmp".
     static QString temporaryFile(const QString& folder);
     /// Removes the temporary files in the folder whose process no longer runs (and this process's own).
     static void removeLeftovers(const QString& folder);
+
+private:
+    struct Settled;
+    static void load(const Catalogue& catalogue, DatabaseBuilder& db, Settled& settled, const Progress& progress);
+
+    std::unique_ptr<DatabaseBuilder> m_builder;
+    std::unique_ptr<Settled> m_settled;
 };

@@ -6,6 +6,7 @@
 #include "ImportaResources.h"
 #include "ImportError.h"
 #include "PriceList.h"
+#include "ReadAhead.h"
 #include "XlsReader.h"
 #include "XlsxReader.h"
 
@@ -113,6 +114,7 @@ ImportSummary Importer::run(const Options& options)
         }
     };
     std::optional<Catalogue> catalogue;
+    std::optional<DatabaseWriter> writer;
     {
         const std::unique_ptr<SheetReader> reader = SheetReader::open(options.list);
         if (auto* csv = dynamic_cast<CsvReader*>(reader.get())) {
@@ -120,7 +122,8 @@ ImportSummary Importer::run(const Options& options)
         } else {
             summary.format = dynamic_cast<XlsxReader*>(reader.get()) ? QStringLiteral("xlsx") : QStringLiteral("xls");
         }
-        PriceList list(*reader);
+        ReadAhead ahead(*reader);
+        PriceList list(ahead);
         list.findHeader();
         summary.sheet = list.sheetName();
         summary.headerRow = list.headerRow();
@@ -132,6 +135,8 @@ ImportSummary Importer::run(const Options& options)
             ++summary.dropped[kind];
             summary.droppedRows[kind] << list.headerRow();
         }
+        // The database is built while the rest of the list is read.
+        writer.emplace(options.folder);
         ListRecord record;
         QString reason;
         while (list.next(record, reason)) {
@@ -146,10 +151,13 @@ ImportSummary Importer::run(const Options& options)
                     rows << record.row;
                 }
             }
+            if (summary.rowsRead % 1024 == 0) {
+                writer->writeSettled(*catalogue);
+            }
             if (summary.rowsRead % 2048 == 0) {
                 say(QStringLiteral("Lendo a lista: %1 linhas lidas (%2%)")
                         .arg(summary.rowsRead)
-                        .arg(reader->progress() / 10));
+                        .arg(ahead.progress() / 10));
             }
         }
         say(QStringLiteral("Lendo a lista: %1 linhas lidas (100%)").arg(summary.rowsRead));
@@ -162,7 +170,7 @@ ImportSummary Importer::run(const Options& options)
     if (!options.pathologies.isEmpty()) {
         summary.warnings = c.addPathologies(options.pathologies);
     }
-    DatabaseWriter::write(c, options.folder, [&](qint64 done, qint64 total) {
+    writer->finish(c, [&](qint64 done, qint64 total) {
         say(QStringLiteral("Gravando o banco de dados: %1 de %2 registros").arg(done).arg(total));
     });
 

@@ -14,8 +14,44 @@ namespace {
 // holds, however many digits (a bar code of 13 or 14, also when a writer put it as "7.896016807442E12"),
 // never through a double that would round it; any other number with the 15 significant digits a
 // spreadsheet shows.
+// The common numbers without the pattern: digits alone (leading zeros dropped), or a point between digits
+// with at most 15 significant digits and no trailing zero, which 15 significant digits give back as written.
+bool plainNumberText(QStringView value, QString& text)
+{
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c == '.' && point < 0) {
+            point = i;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    if (point < 0) {
+        if (value.isEmpty() || value.size() > 30) {
+            return false;
+        }
+        qsizetype lead = 0;
+        while (lead + 1 < value.size() && value[lead] == QLatin1Char('0')) {
+            ++lead;
+        }
+        text = value.mid(lead).toString();
+        return true;
+    }
+    if (value.size() > 16 || point == 0 || point == value.size() - 1 || value.front() == QLatin1Char('0') ||
+        value.back() == QLatin1Char('0')) {
+        return false;
+    }
+    text = value.toString();
+    return true;
+}
+
 QString numberCellText(const QString& raw)
 {
+    QString plain;
+    if (plainNumberText(QStringView(raw).trimmed(), plain)) {
+        return plain;
+    }
     static const QRegularExpression decimal(
         QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([-+]?[0-9]{1,3}))?$"));
     const QString value = raw.trimmed();
@@ -361,7 +397,7 @@ bool XlsxReader::next(SheetRow& row)
     }
     bool inRow = false;
     int column = 0;
-    QString type;
+    enum class Type { Number, Shared, Inline, Other } type = Type::Number;
     QString value;
     bool capture = false; // inside <v>, or <t> of an inline string outside <rPh>
     int phonetic = 0;
@@ -383,11 +419,16 @@ bool XlsxReader::next(SheetRow& row)
                 row.number = ok && number > 0 ? number : m_lastRow + 1;
                 column = 0;
             } else if (inRow && name == QLatin1String("c")) {
-                const int at = columnOf(m_xml.attributes().value(QLatin1String("r")));
+                const QXmlStreamAttributes attributes = m_xml.attributes();
+                const int at = columnOf(attributes.value(QLatin1String("r")));
                 if (at >= 0) {
                     column = at;
                 }
-                type = m_xml.attributes().value(QLatin1String("t")).toString();
+                const QStringView t = attributes.value(QLatin1String("t"));
+                type = t.isEmpty() || t == QLatin1String("n")                         ? Type::Number
+                       : t == QLatin1String("s")                                      ? Type::Shared
+                       : t == QLatin1String("inlineStr") || t == QLatin1String("str") ? Type::Inline
+                                                                                      : Type::Other;
                 value.clear();
                 hasValue = false;
             } else if (name == QLatin1String("v") || (name == QLatin1String("t") && phonetic == 0)) {
@@ -409,16 +450,16 @@ bool XlsxReader::next(SheetRow& row)
             } else if (inRow && name == QLatin1String("c")) {
                 QString text;
                 if (hasValue) {
-                    if (type == QLatin1String("s")) {
+                    if (type == Type::Shared) {
                         bool ok = false;
                         const int index = value.trimmed().toInt(&ok);
                         if (!ok || index < 0 || index >= m_shared.size()) {
                             damaged(QStringLiteral("texto compartilhado %1 inexistente").arg(value));
                         }
                         text = m_shared.at(index);
-                    } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
+                    } else if (type == Type::Inline) {
                         text = unescape(value);
-                    } else if (type.isEmpty() || type == QLatin1String("n")) {
+                    } else if (type == Type::Number) {
                         text = numberCellText(value);
                     } else {
                         text = value; // booleans, errors, dates as written

@@ -77,6 +77,8 @@ private slots:
     void testFormats();
     void testPriceData_data();
     void testPriceData();
+    void testRepeatedPresentation_data();
+    void testRepeatedPresentation();
     void testPathologies();
     void testFailureKeepsOldDatabase_data();
     void testFailureKeepsOldDatabase();
@@ -429,6 +431,84 @@ void TestImportaBanco::testPriceData()
              (QStringList{"J01C1 - PENICILINAS ORAIS DE AMPLO ESPECTRO", "J1C - PENICILINAS DE AMPLO ESPECTRO"}));
 }
 
+void TestImportaBanco::testRepeatedPresentation_data()
+{
+    QTest::addColumn<int>("between"); // list rows between the presentation and its repetition
+    QTest::addColumn<QString>("firstTarja");
+    QTest::addColumn<QString>("firstHospital");
+    QTest::addColumn<QString>("laterTarja");
+    QTest::addColumn<QString>("laterHospital");
+    QTest::addColumn<QString>("tarja"); // tar_tarja|tar_hospitalar
+
+    QTest::newRow("next row") << 0 << ""
+                              << "Não"
+                              << "Venda Livre"
+                              << "Não"
+                              << "Venda Livre|0";
+    // Far enough that the presentation is in the database before the repetition is read.
+    QTest::newRow("thousands of rows later") << 3000 << ""
+                                             << "Não"
+                                             << "Venda Livre"
+                                             << "Não"
+                                             << "Venda Livre|0";
+    QTest::newRow("thousands of rows later, hospital only") << 3000 << "Venda Livre"
+                                                            << "Não"
+                                                            << ""
+                                                            << "Sim"
+                                                            << "Venda Livre|1";
+}
+
+// A repeated row adds the bar code, the price and the prescription class that the first one lacked.
+void TestImportaBanco::testRepeatedPresentation()
+{
+    QFETCH(int, between);
+    QFETCH(QString, firstTarja);
+    QFETCH(QString, firstHospital);
+    QFETCH(QString, laterTarja);
+    QFETCH(QString, laterHospital);
+    QFETCH(QString, tarja);
+
+    Fixture f = Fixture::large(between);
+    const QString alfa = "11.111.111/0001-11";
+    const QString presentation = "500 MG COM CT BL AL PLAS INC X 20";
+    // substancia, cnpj, laboratorio, ean1, ean2, ean3, produto, apresentacao, classe, tipo, tarja, hospitalar, pmc18
+    f.appendData({"PARACETAMOL", alfa, kAlfa, "7896016807442", "-", "-", "REPETIDO", presentation,
+                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", firstTarja, firstHospital, "-"});
+    f.rows.move(f.rows.size() - 1, f.headerRow + 1);
+    f.appendData({"PARACETAMOL", alfa, kAlfa, "7890000000123", "7896016807442", "-", "REPETIDO", presentation,
+                  "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar", laterTarja, laterHospital, "10.00"});
+    const QString list = write(f, "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.rowsRead, between + 2);
+    QCOMPARE(s.repeatedPresentations, 1);
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    Query& q = dm.qrProdutos;
+    const QString join = "From apresentacao a Join produto p On p.pro_codigo = a.apr_codigo_pro ";
+    const QString where = " Where p.pro_nome = 'REPETIDO' Order By 1, 2";
+    reopen(q, "Select e.ean_ordem As A, e.ean_texto As B " + join +
+                  "Join apresentacao_ean e On e.ean_codigo_apr = a.apr_codigo_dosavia" + where);
+    QCOMPARE(rowsOf(q, {"A", "B"}), (QStringList{"1|7896016807442", "2|7890000000123"}));
+    // The 18 % column was "-" in the first row; the list's other PMC columns were there from the first.
+    reopen(q, "Select r.ali_texto As A, x.pre_pmc As B " + join +
+                  "Join apresentacao_preco x On x.pre_codigo_apr = a.apr_codigo_dosavia Join lista_aliquota r On "
+                  "r.ali_codigo = x.pre_codigo_ali And r.ali_valor = 18 And r.ali_alc = 0" +
+                  where);
+    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{"18|10.00"});
+    reopen(q, "Select Count(*) As A, Count(Distinct x.pre_codigo_ali) As B " + join +
+                  "Join apresentacao_preco x On x.pre_codigo_apr = a.apr_codigo_dosavia Where p.pro_nome = "
+                  "'REPETIDO'");
+    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{"3|3"});
+    reopen(q, "Select t.tar_tarja As A, t.tar_hospitalar As B " + join +
+                  "Join apresentacao_tarja t On t.tar_codigo_apr = a.apr_codigo_dosavia" + where);
+    QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{tarja});
+}
+
 void TestImportaBanco::testPathologies()
 {
     const QString list = write(Fixture::sample(), "xlsx", "lista.xlsx");
@@ -489,6 +569,10 @@ void TestImportaBanco::testFailureKeepsOldDatabase_data()
     QTest::newRow("xlsx cut short") << "xlsx"
                                     << "cut"
                                     << "o arquivo .xlsx está corrompido ou incompleto";
+    // The sheet's compressed bytes garbled two thirds in: the error comes while the rows are read.
+    QTest::newRow("xlsx damaged inside the sheet") << "xlsx"
+                                                   << "garble sheet"
+                                                   << "o arquivo .xlsx está corrompido ou incompleto";
     QTest::newRow("xls cut short") << "xls"
                                    << "cut"
                                    << "o arquivo .xls está corrompido ou incompleto";
@@ -543,6 +627,18 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
         bytes.truncate(bytes.size() * 2 / 3);
     } else if (damage == "cut inside header") {
         bytes.truncate(bytes.indexOf("(STATUS DO PRODUTO)"));
+    } else if (damage == "garble sheet") {
+        // The local header of the sheet's part, then its data up to the next part's header.
+        const qsizetype name = bytes.indexOf("xl/worksheets/sheet1.xml");
+        QVERIFY(name >= 30 && bytes.mid(name - 30, 4) == "PK\x03\x04");
+        const auto le16 = [&](qsizetype at) {
+            return qsizetype(uchar(bytes[at])) | qsizetype(uchar(bytes[at + 1])) << 8;
+        };
+        const qsizetype begin = name + le16(name - 4) + le16(name - 2);
+        const qsizetype end = bytes.indexOf("PK", begin);
+        QVERIFY(end > begin + 16);
+        const qsizetype at = begin + (end - begin) * 2 / 3;
+        bytes.replace(at, 8, QByteArray(8, '\xff'));
     } else if (damage == "binary") {
         bytes = QByteArray::fromHex("89504E470D0A1A0A0000000D49484452") + QByteArray(64, '\0');
     }

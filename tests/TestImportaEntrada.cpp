@@ -188,6 +188,8 @@ private slots:
     void testBombThroughProgram();
     void testCellReference_data();
     void testCellReference();
+    void testNumberCell_data();
+    void testNumberCell();
 
     // .xls: the library runs in a child process.
     void testXlsSheetsAgain();
@@ -320,6 +322,52 @@ void TestImportaEntrada::testCellReference()
     QCOMPARE(rows.first().size(), column + 1);
     QCOMPARE(rows.first().first(), QString("a"));
     QCOMPARE(rows.first().last(), QString("b"));
+}
+
+void TestImportaEntrada::testNumberCell_data()
+{
+    QTest::addColumn<QString>("value"); // as the sheet holds it
+    QTest::addColumn<QString>("text");  // as the reader gives it
+
+    QTest::newRow("bar code") << "7896016807442"
+                              << "7896016807442";
+    QTest::newRow("leading zeros") << "007"
+                                   << "7";
+    QTest::newRow("zero") << "000"
+                          << "0";
+    QTest::newRow("blanks around") << " 42 "
+                                   << "42";
+    QTest::newRow("thirty digits") << QString(30, '9') << QString(30, '9');
+    QTest::newRow("price") << "1851.53"
+                           << "1851.53";
+    QTest::newRow("fifteen significant digits") << "1234567890123.45"
+                                                << "1234567890123.45";
+    QTest::newRow("trailing zero") << "12.30"
+                                   << "12.3";
+    QTest::newRow("whole with a point") << "12.0"
+                                        << "12";
+    QTest::newRow("below one") << "0.5"
+                               << "0.5";
+    QTest::newRow("seventeen significant digits") << "12345678901234.567"
+                                                  << "12345678901234.6";
+    QTest::newRow("scientific bar code") << "7.896016807442E12"
+                                         << "7896016807442";
+    QTest::newRow("negative") << "-3.25"
+                              << "-3.25";
+}
+
+void TestImportaEntrada::testNumberCell()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, text);
+
+    const QByteArray sheet =
+        QString(R"(<row r="1"><c r="A1"><v>%1</v></c><c r="B1" t="n"><v>%1</v></c></row>)").arg(value).toUtf8();
+    const QString path = m_dir->filePath("numero.xlsx");
+    QCOMPARE(writeZip(path, workbook({sheet})), QString());
+    QList<QStringList> rows;
+    QCOMPARE(readAll(path, &rows), QString());
+    QCOMPARE(rows, (QList<QStringList>{{text, text}}));
 }
 
 void TestImportaEntrada::testXlsSheetsAgain()

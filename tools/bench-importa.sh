@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Imports a generated price list of N rows (100,000 by default) and compares the product list served by
-# the imported database with a generated sample database of as many products.
+# Imports a generated price list of N rows (100,000 by default), prints each step's time beside the engine's
+# floor for the same rows, and compares the product list served by the imported database with a generated
+# sample database of as many products.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
