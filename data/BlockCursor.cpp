@@ -4,6 +4,7 @@
 #include "FbApi.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Firebird;
 
@@ -27,6 +28,7 @@ BlockCursor::BlockCursor(Database& database, const std::function<IResultSet*()>&
 
 BlockCursor::~BlockCursor()
 {
+    takeBack();
     if (!m_cursor) {
         return;
     }
@@ -43,6 +45,7 @@ BlockCursor::~BlockCursor()
 
 void BlockCursor::drop() noexcept
 {
+    takeBack();
     fb::release(m_cursor);
     m_eof = true;
 }
@@ -54,6 +57,31 @@ void BlockCursor::readBlock()
     }
     try {
         m_database.run([this] { fill(); });
+    } catch (const FbException&) {
+        m_error = std::current_exception();
+    }
+}
+
+bool BlockCursor::readBlockInBackground(QObject* context, std::function<void()> done)
+{
+    if (m_eof || m_error || m_background || hasRows()) {
+        return false;
+    }
+    m_background = m_database.runInBackground([this] { fill(); }, context, std::move(done));
+    return bool(m_background);
+}
+
+void BlockCursor::takeBack() noexcept
+{
+    if (!m_background) {
+        return;
+    }
+    const std::shared_ptr<ConnectionCall> call = std::exchange(m_background, nullptr);
+    if (m_database.withdraw(call)) {
+        return;
+    }
+    try {
+        m_database.await(call);
     } catch (const FbException&) {
         m_error = std::current_exception();
     }
