@@ -1404,6 +1404,7 @@ void benchBackgroundLoad(Session& s)
     };
     {
         std::vector<double> ours, later;
+        std::vector<int> rowsAtSearch;
         for (int r = 0; r < std::max(5, rounds / 2); ++r) {
             frmProdutos->SpeedButton1Click();
             clearSearch();
@@ -1413,6 +1414,7 @@ void benchBackgroundLoad(Session& s)
             while (wait.elapsed() < 1000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             }
+            rowsAtSearch.push_back(produtos.fetchedRowCount());
             ours.push_back(timeOurs(typeFar));
             loaded();
             clearSearch();
@@ -1422,6 +1424,13 @@ void benchBackgroundLoad(Session& s)
         }
         report(QStringLiteral("P2 search 1 s after the window opens"), median(ours), median(later), 1.2,
                QStringLiteral("the same search, the whole list in"));
+        QStringList counts;
+        for (const int rows : rowsAtSearch) {
+            counts << QString::number(rows);
+        }
+        note(QStringLiteral("rows in when the search began: %1 of %2")
+                 .arg(counts.join(QStringLiteral(", ")))
+                 .arg(total));
     }
     // A keystroke in the list's first block and a move down, while the load goes on and once it is done.
     const QString near = allRows[size_t(std::min(total - 1, Query::kBufferChunks / 2))].first.trimmed().toUpper();

@@ -16,7 +16,7 @@ BlockCursor::BlockCursor(Database& database, const std::function<IResultSet*()>&
         // Opening and reading the first block is one call: one wait for the connection's thread.
         m_database.run([&] {
             m_cursor = open();
-            fill();
+            fill(m_blockRows);
         });
     } catch (const FbException&) {
         if (!m_cursor && !m_eof) {
@@ -56,7 +56,7 @@ void BlockCursor::readBlock()
         return;
     }
     try {
-        m_database.run([this] { fill(); });
+        m_database.run([this] { fill(m_blockRows); });
     } catch (const FbException&) {
         m_error = std::current_exception();
     }
@@ -67,7 +67,9 @@ bool BlockCursor::readBlockInBackground(QObject* context, std::function<void()> 
     if (m_eof || m_error || m_background || hasRows()) {
         return false;
     }
-    m_background = m_database.runInBackground([this] { fill(); }, context, std::move(done));
+    m_background = m_database.runInBackground([this] { fill(kBackgroundStepRows); },
+                                              [this] { return !m_eof && m_count < size_t(m_blockRows); }, context,
+                                              std::move(done));
     return bool(m_background);
 }
 
@@ -80,6 +82,7 @@ void BlockCursor::takeBack() noexcept
     if (m_database.withdraw(call)) {
         return;
     }
+    call->stopSteps();
     try {
         m_database.await(call);
     } catch (const FbException&) {
@@ -87,13 +90,16 @@ void BlockCursor::takeBack() noexcept
     }
 }
 
-// On the connection's thread.
-void BlockCursor::fill()
+// On the connection's thread. Adds up to rows to the block in memory; a block used up is started afresh.
+void BlockCursor::fill(int rows)
 {
-    m_count = 0;
-    m_next = 0;
+    if (m_next == m_count) {
+        m_count = 0;
+        m_next = 0;
+    }
+    const size_t end = std::min(m_count + size_t(rows), size_t(m_blockRows));
     fb::Status status;
-    while (m_count < size_t(m_blockRows)) {
+    while (m_count < end) {
         // The block grows with the rows that come: a one-row statement with wide columns must not clear a
         // thousand rows' worth of memory on every open.
         if (m_block.size() < (m_count + 1) * m_stride) {

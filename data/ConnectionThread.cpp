@@ -5,10 +5,13 @@ ConnectionCall::ConnectionCall(std::function<void()> work, std::function<void(bo
 {
 }
 
-void ConnectionCall::execute()
+bool ConnectionCall::execute()
 {
     try {
         m_work();
+        if (m_more && !m_stopSteps && m_more()) {
+            return false;
+        }
     } catch (...) {
         m_error = std::current_exception();
     }
@@ -25,6 +28,7 @@ void ConnectionCall::execute()
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_done = true;
     m_finished.notify_all();
+    return true;
 }
 
 bool ConnectionCall::waitFinished(int milliseconds)
@@ -120,6 +124,9 @@ void ConnectionThread::loop()
                 ++m_backgroundStarted;
             }
         }
-        call->execute();
+        if (!call->execute()) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_background.push_back(std::move(call)); // its next step, behind any user's call
+        }
     }
 }

@@ -51,8 +51,15 @@ public:
 
     ConnectionCall(std::function<void()> work, std::function<void(bool abort)> canceller, Kind kind);
 
+    /// A call done in steps: after each run of the work, more says whether another is due (the thread then
+    /// queues the call again behind the user's calls). Set before the call is handed over.
+    void setMore(std::function<bool()> more) { m_more = std::move(more); }
+    /// Ends the call after the step running now.
+    void stopSteps() { m_stopSteps = true; }
+
     /// On the connection's thread (or the caller's, when nobody waits): runs the work and keeps its error.
-    void execute();
+    /// False when another step is due: the call has not ended.
+    bool execute();
 
     bool waitFinished(int milliseconds) override;
     void onFinished(std::function<void()> notify) override;
@@ -69,6 +76,8 @@ private:
     const std::function<void()> m_work;
     const std::function<void(bool)> m_canceller;
     const Kind m_kind;
+    std::function<bool()> m_more;
+    std::atomic<bool> m_stopSteps{false};
     std::exception_ptr m_error;
     std::mutex m_mutex;
     std::condition_variable m_finished;

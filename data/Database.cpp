@@ -164,8 +164,8 @@ void Database::finish(const ConnectionCall& call)
     }
 }
 
-std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<void()>& work, QObject* context,
-                                                          std::function<void()> done)
+std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<void()>& work, std::function<bool()> more,
+                                                          QObject* context, std::function<void()> done)
 {
     if (!m_waiter || m_lost || !m_attachment) {
         return nullptr;
@@ -174,6 +174,7 @@ std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<vo
         m_thread = std::make_unique<ConnectionThread>();
     }
     auto call = std::make_shared<ConnectionCall>(work, canceller(true), ConnectionCall::Kind::Ordinary);
+    call->setMore(std::move(more));
     // Posted from the connection's thread; a call that is withdrawn never ends, so never posts.
     // The caller withdraws or awaits the call before context goes, so context outlives the notification.
     call->onFinished(

@@ -92,8 +92,9 @@ public:
     /// Queues work behind the user's calls on the connection's thread (a long list read a block at a time).
     /// done then runs on the GUI thread once no call of the user's is running (whenIdle), unless the call was
     /// withdrawn or context is gone; finish() gives its error. Null without a waiter: nothing runs.
-    std::shared_ptr<ConnectionCall> runInBackground(const std::function<void()>& work, QObject* context,
-                                                    std::function<void()> done);
+    /// With more, the work runs in steps while more() says so, each queued again behind the user's calls.
+    std::shared_ptr<ConnectionCall> runInBackground(const std::function<void()>& work, std::function<bool()> more,
+                                                    QObject* context, std::function<void()> done);
     /// Takes a background call out of the queue: true when it will never run.
     bool withdraw(const std::shared_ptr<ConnectionCall>& call);
     /// Waits for a background call as for one's own call (through the waiter), then finish()es it.

@@ -76,7 +76,7 @@ public:
     {
         const quint64 antes = DM->Conexao.backgroundCallsStarted();
         const std::shared_future<void> solto = m_portao.get_future().share();
-        m_call = DM->Conexao.runInBackground([solto] { solto.wait(); }, qApp, [] {});
+        m_call = DM->Conexao.runInBackground([solto] { solto.wait(); }, {}, qApp, [] {});
         while (m_call && DM->Conexao.backgroundCallsStarted() == antes) {
             std::this_thread::yield(); // the thread takes the holding call
         }
