@@ -1396,6 +1396,14 @@ void benchBackgroundLoad(Session& s)
             throw std::runtime_error("the background load did not bring the whole list");
         }
     };
+    const auto waitASecond = [] {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        settle();
+    };
     // A name near the end of the list, typed as a user types its first letters.
     const QString far = allRows[size_t(total - 1 - total / 20)].first.trimmed().toUpper().left(4);
     const auto typeFar = [&] {
@@ -1409,17 +1417,14 @@ void benchBackgroundLoad(Session& s)
             frmProdutos->SpeedButton1Click();
             clearSearch();
             settle();
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 1000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            }
+            waitASecond();
             rowsAtSearch.push_back(produtos.fetchedRowCount());
             ours.push_back(timeOurs(typeFar));
             loaded();
             clearSearch();
             produtos.first();
-            settle();
+            // As long after the last search as the first one came after the open: the list as cold in the caches.
+            waitASecond();
             later.push_back(timeFloor(typeFar));
         }
         report(QStringLiteral("P2 search 1 s after the window opens"), median(ours), median(later), 1.2,
