@@ -37,6 +37,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
@@ -226,7 +227,8 @@ struct Line
 std::vector<Line> lines;
 
 // Which scenarios run: all, or those whose label the pattern given as the third argument matches (labels:
-// "charset", "P1", "P2 first search", "P2 keystrokes", "P4", "P3 <kind>", "P5 skin", "P5 no skin", "P6 EAN").
+// "charset", "P1", "P2 first search", "P2 keystrokes", "P2 background load", "P4", "P3 <kind>", "P5 skin", "P5 no
+// skin", "P6 EAN").
 QRegularExpression only;
 
 bool wanted(const QString& label)
@@ -1365,6 +1367,117 @@ void benchBarCodes(Session& s)
 
 } // namespace
 
+// The rest of the product list coming in the background after the window opens: a search typed 1 s after the
+// open, and a keystroke and a move down while blocks are still arriving, each against the same once the whole
+// list is in.
+void benchBackgroundLoad(Session& s)
+{
+    if (!wanted(QStringLiteral("P2 background load"))) {
+        return;
+    }
+    scenario = "P2 background load";
+    const int rounds = s.rounds;
+    Query& produtos = *s.produtos;
+    QLineEdit* const search = s.search;
+    DBGrid* const grid = s.grid;
+    const std::vector<std::pair<QString, QString>>& allRows = s.allRows;
+    const int total = s.total;
+    const auto clearSearch = [&] {
+        search->blockSignals(true);
+        search->clear();
+        search->blockSignals(false);
+    };
+    const auto loaded = [&] {
+        while (produtos.loadingInBackground()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        settle();
+        if (produtos.fetchedRowCount() != total) {
+            throw std::runtime_error("the background load did not bring the whole list");
+        }
+    };
+    const auto waitASecond = [] {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        settle();
+    };
+    // A name near the end of the list, typed as a user types its first letters.
+    const QString far = allRows[size_t(total - 1 - total / 20)].first.trimmed().toUpper().left(4);
+    const auto typeFar = [&] {
+        QTest::keyClicks(search, far);
+        settle();
+    };
+    {
+        std::vector<double> ours, later;
+        std::vector<int> rowsAtSearch;
+        for (int r = 0; r < std::max(5, rounds / 2); ++r) {
+            frmProdutos->SpeedButton1Click();
+            clearSearch();
+            settle();
+            waitASecond();
+            rowsAtSearch.push_back(produtos.fetchedRowCount());
+            ours.push_back(timeOurs(typeFar));
+            loaded();
+            clearSearch();
+            produtos.first();
+            // As long after the last search as the first one came after the open: the list as cold in the caches.
+            waitASecond();
+            later.push_back(timeFloor(typeFar));
+        }
+        report(QStringLiteral("P2 search 1 s after the window opens"), median(ours), median(later), 1.2,
+               QStringLiteral("the same search, the whole list in"));
+        QStringList counts;
+        for (const int rows : rowsAtSearch) {
+            counts << QString::number(rows);
+        }
+        note(QStringLiteral("rows in when the search began: %1 of %2")
+                 .arg(counts.join(QStringLiteral(", ")))
+                 .arg(total));
+    }
+    // A keystroke in the list's first block and a move down, while the load goes on and once it is done.
+    const QString near = allRows[size_t(std::min(total - 1, Query::kBufferChunks / 2))].first.trimmed().toUpper();
+    const auto keystroke = [&] {
+        QTest::keyClicks(search, near.left(1));
+        settle();
+    };
+    const auto moveDown = [&] {
+        QTest::keyClick(grid, Qt::Key_Down);
+        settle();
+    };
+    std::vector<double> keyDuring, keyAfter, downDuring, downAfter;
+    for (int r = 0; r < std::max(5, rounds / 2); ++r) {
+        frmProdutos->SpeedButton1Click();
+        clearSearch();
+        QCoreApplication::processEvents(); // the load begins
+        bool during = true;
+        while (during) {
+            during = produtos.loadingInBackground();
+            clearSearch();
+            (during ? keyDuring : keyAfter).push_back((during ? timeOurs : timeFloor)(keystroke));
+            grid->setFocus();
+            during = during && produtos.loadingInBackground();
+            (during ? downDuring : downAfter).push_back((during ? timeOurs : timeFloor)(moveDown));
+            if (!during) {
+                loaded();
+            }
+        }
+    }
+    for (int i = 0; i < rounds; ++i) {
+        clearSearch();
+        keyAfter.push_back(timeFloor(keystroke));
+        grid->setFocus();
+        downAfter.push_back(timeFloor(moveDown));
+    }
+    note(QStringLiteral("during the load: %1 keystrokes, %2 moves down").arg(keyDuring.size()).arg(downDuring.size()));
+    report(QStringLiteral("P2 keystroke during the background load"), median(keyDuring), median(keyAfter), 1.2,
+           QStringLiteral("the same keystroke, the whole list in"));
+    report(QStringLiteral("P2 move down during the background load"), median(downDuring), median(downAfter), 1.2,
+           QStringLiteral("the same move, the whole list in"));
+}
+
 int main(int argc, char* argv[])
 {
     if (argc >= 3 && QByteArray(argv[1]) == "--filho") {
@@ -1470,6 +1583,7 @@ int main(int argc, char* argv[])
         benchDrillDowns(s);
         benchSmallMoves(s);
         benchBarCodes(s);
+        benchBackgroundLoad(s);
         note(QStringLiteral("paint events seen: %1").arg(paints));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -4,6 +4,7 @@
 #include "FbApi.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Firebird;
 
@@ -15,7 +16,7 @@ BlockCursor::BlockCursor(Database& database, const std::function<IResultSet*()>&
         // Opening and reading the first block is one call: one wait for the connection's thread.
         m_database.run([&] {
             m_cursor = open();
-            fill();
+            fill(m_blockRows);
         });
     } catch (const FbException&) {
         if (!m_cursor && !m_eof) {
@@ -27,6 +28,7 @@ BlockCursor::BlockCursor(Database& database, const std::function<IResultSet*()>&
 
 BlockCursor::~BlockCursor()
 {
+    takeBack();
     if (!m_cursor) {
         return;
     }
@@ -43,6 +45,7 @@ BlockCursor::~BlockCursor()
 
 void BlockCursor::drop() noexcept
 {
+    takeBack();
     fb::release(m_cursor);
     m_eof = true;
 }
@@ -53,19 +56,50 @@ void BlockCursor::readBlock()
         return;
     }
     try {
-        m_database.run([this] { fill(); });
+        m_database.run([this] { fill(m_blockRows); });
     } catch (const FbException&) {
         m_error = std::current_exception();
     }
 }
 
-// On the connection's thread.
-void BlockCursor::fill()
+bool BlockCursor::readBlockInBackground(QObject* context, std::function<void()> done)
 {
-    m_count = 0;
-    m_next = 0;
+    if (m_eof || m_error || m_background || hasRows()) {
+        return false;
+    }
+    m_background = m_database.runInBackground([this] { fill(kBackgroundStepRows); },
+                                              [this] { return !m_eof && m_count < size_t(m_blockRows); }, context,
+                                              std::move(done));
+    return bool(m_background);
+}
+
+void BlockCursor::takeBack() noexcept
+{
+    if (!m_background) {
+        return;
+    }
+    const std::shared_ptr<ConnectionCall> call = std::exchange(m_background, nullptr);
+    if (m_database.withdraw(call)) {
+        return;
+    }
+    call->stopSteps();
+    try {
+        m_database.await(call);
+    } catch (const FbException&) {
+        m_error = std::current_exception();
+    }
+}
+
+// On the connection's thread. Adds up to rows to the block in memory; a block used up is started afresh.
+void BlockCursor::fill(int rows)
+{
+    if (m_next == m_count) {
+        m_count = 0;
+        m_next = 0;
+    }
+    const size_t end = std::min(m_count + size_t(rows), size_t(m_blockRows));
     fb::Status status;
-    while (m_count < size_t(m_blockRows)) {
+    while (m_count < end) {
         // The block grows with the rows that come: a one-row statement with wide columns must not clear a
         // thousand rows' worth of memory on every open.
         if (m_block.size() < (m_count + 1) * m_stride) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <QtGlobal>
 #include <vector>
 
@@ -9,7 +10,9 @@ namespace Firebird {
 class IResultSet;
 } // namespace Firebird
 
+class ConnectionCall;
 class Database;
+class QObject;
 
 /// The rows of an open cursor, read from the engine a block at a time, each block in one call on the
 /// connection's thread (Database::run), then handed out one by one from memory: only readBlock() waits. The
@@ -36,11 +39,23 @@ public:
     /// Reads the next block: one call on the connection's thread. An error is handed out by nextRow() after
     /// the rows that did arrive.
     void readBlock();
+    /// Rows of one step of a background read: a user's call waits at most for one step.
+    static constexpr int kBackgroundStepRows = 100;
+    /// Queues the read of the next block behind the user's calls, in steps of kBackgroundStepRows; done runs on
+    /// context's thread once it has ended (Database::runInBackground). False when there is nothing to read or nobody to
+    /// read it. Until takeBack() the cursor belongs to the connection's thread: nothing else may be asked of it.
+    bool readBlockInBackground(QObject* context, std::function<void()> done);
+    /// Whether a background read is queued, running, or ended and not yet taken back.
+    bool readingInBackground() const { return bool(m_background); }
+    /// Makes the cursor the caller's again: a queued read is withdrawn, a running one stopped after its step
+    /// and waited for; the rows read so far are in memory. Never throws: an error of the read is handed out by
+    /// nextRow().
+    void takeBack() noexcept;
     /// The connection was found gone: the cursor is dropped without a word to the server.
     void drop() noexcept;
 
 private:
-    void fill();
+    void fill(int rows);
 
     Database& m_database;
     Firebird::IResultSet* m_cursor = nullptr;
@@ -51,4 +66,5 @@ private:
     size_t m_next = 0;
     bool m_eof = false;
     std::exception_ptr m_error;
+    std::shared_ptr<ConnectionCall> m_background;
 };

@@ -5,23 +5,30 @@ ConnectionCall::ConnectionCall(std::function<void()> work, std::function<void(bo
 {
 }
 
-void ConnectionCall::execute()
+bool ConnectionCall::execute()
 {
     try {
         m_work();
+        if (m_more && !m_stopSteps && m_more()) {
+            return false;
+        }
     } catch (...) {
         m_error = std::current_exception();
     }
+    // The notification runs before the call counts as ended: whoever waited for it may free what it names.
     std::function<void()> notify;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_done = true;
+        m_ending = true;
         notify = std::move(m_notify);
-        m_finished.notify_all();
     }
     if (notify) {
         notify();
     }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = true;
+    m_finished.notify_all();
+    return true;
 }
 
 bool ConnectionCall::waitFinished(int milliseconds)
@@ -39,7 +46,7 @@ void ConnectionCall::onFinished(std::function<void()> notify)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_done) {
+        if (!m_ending) {
             m_notify = std::move(notify);
             return;
         }
@@ -78,19 +85,48 @@ void ConnectionThread::start(std::shared_ptr<ConnectionCall> call)
     m_wake.notify_all();
 }
 
+void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_background.push_back(std::move(call));
+    }
+    m_wake.notify_all();
+}
+
+bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_background.begin(); it != m_background.end(); ++it) {
+        if (*it == call) {
+            m_background.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ConnectionThread::loop()
 {
     for (;;) {
         std::shared_ptr<ConnectionCall> call;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty(); });
-            if (m_calls.empty()) {
-                return;
+            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || !m_background.empty(); });
+            if (!m_calls.empty()) {
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            } else if (m_stop) {
+                return; // background work left is of no use to anyone
+            } else {
+                call = std::move(m_background.front());
+                m_background.pop_front();
+                ++m_backgroundStarted;
             }
-            call = std::move(m_calls.front());
-            m_calls.pop_front();
         }
-        call->execute();
+        if (!call->execute()) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_background.push_back(std::move(call)); // its next step, behind any user's call
+        }
     }
 }

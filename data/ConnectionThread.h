@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <QtGlobal>
 #include <thread>
 
 /// A database call running on the connection's thread, as a waiter sees it.
@@ -16,7 +17,8 @@ public:
     virtual ~PendingCall() = default;
     /// Blocks the caller up to milliseconds (forever when negative); true when the call has ended.
     virtual bool waitFinished(int milliseconds) = 0;
-    /// notify runs once, on the call's thread, when the call ends (at once when it has ended already).
+    /// notify runs once, on the call's thread, when the call ends and before waitFinished() reports it (at once
+    /// when it has ended already).
     virtual void onFinished(std::function<void()> notify) = 0;
     /// Whether cancel() can stop this call.
     virtual bool cancellable() const = 0;
@@ -49,8 +51,15 @@ public:
 
     ConnectionCall(std::function<void()> work, std::function<void(bool abort)> canceller, Kind kind);
 
+    /// A call done in steps: after each run of the work, more says whether another is due (the thread then
+    /// queues the call again behind the user's calls). Set before the call is handed over.
+    void setMore(std::function<bool()> more) { m_more = std::move(more); }
+    /// Ends the call after the step running now.
+    void stopSteps() { m_stopSteps = true; }
+
     /// On the connection's thread (or the caller's, when nobody waits): runs the work and keeps its error.
-    void execute();
+    /// False when another step is due: the call has not ended.
+    bool execute();
 
     bool waitFinished(int milliseconds) override;
     void onFinished(std::function<void()> notify) override;
@@ -67,17 +76,22 @@ private:
     const std::function<void()> m_work;
     const std::function<void(bool)> m_canceller;
     const Kind m_kind;
+    std::function<bool()> m_more;
+    std::atomic<bool> m_stopSteps{false};
     std::exception_ptr m_error;
     std::mutex m_mutex;
     std::condition_variable m_finished;
+    bool m_ending = false; // the work has returned: a notification now runs at once
     bool m_done = false;
     std::function<void()> m_notify;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_aborted{false};
 };
 
-/// The connection's own thread: it runs the calls handed to it one at a time, in the order they came. The
-/// destructor lets the calls already handed over finish, then joins the thread.
+/// The connection's own thread: it runs the calls handed to it one at a time. The user's calls come first, in
+/// the order they came; background calls (a long list read a block at a time) run only when no user's call
+/// waits, so a user's call waits at most for the background call running at that moment. The destructor lets
+/// the user's calls already handed over finish, drops the background calls not started, then joins the thread.
 class ConnectionThread
 {
 public:
@@ -87,6 +101,11 @@ public:
     ConnectionThread& operator=(const ConnectionThread&) = delete;
 
     void start(std::shared_ptr<ConnectionCall> call);
+    void startInBackground(std::shared_ptr<ConnectionCall> call);
+    /// Takes a background call out of the queue; false when it has started already (or was never queued).
+    bool withdraw(const std::shared_ptr<ConnectionCall>& call);
+    /// How many background calls have started so far.
+    quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
 
 private:
     void loop();
@@ -94,6 +113,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<ConnectionCall>> m_calls;
+    std::deque<std::shared_ptr<ConnectionCall>> m_background;
+    std::atomic<quint64> m_backgroundStarted{0};
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the members above exist
 };

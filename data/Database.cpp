@@ -105,49 +105,106 @@ void Database::run(const std::function<void()>& work, bool cancellable, const st
         // What runs inside a wait goes through whenIdle(); only a mistake gets here.
         fb::raise(isc_random, "Outra operação do banco de dados ainda está em andamento.");
     }
-    std::function<void(bool)> canceller;
-    if (connectCancel) {
-        canceller = [connectCancel](bool) { connectCancel(); };
-    } else if (cancellable && m_attachment) {
-        canceller = [attachment = m_attachment](bool abort) {
-            fb::Status status;
-            try {
-                attachment->cancelOperation(&status, abort ? fb_cancel_abort : fb_cancel_raise);
-            } catch (const FbException&) {
-                // Nothing to cancel: the call has just ended.
-            }
-        };
-    }
     const auto kind = connectCancel ? ConnectionCall::Kind::Connect
                       : m_closing   ? ConnectionCall::Kind::Close
                                     : ConnectionCall::Kind::Ordinary;
-    auto call = std::make_shared<ConnectionCall>(work, std::move(canceller), kind);
-    {
+    auto call = std::make_shared<ConnectionCall>(
+        work,
+        connectCancel ? std::function<void(bool)>([connectCancel](bool) { connectCancel(); }) : canceller(cancellable),
+        kind);
+    if (!m_waiter) {
         const CallScope scope(*this, call);
-        if (!m_waiter) {
-            call->execute();
-        } else {
-            if (!m_thread) {
-                m_thread = std::make_unique<ConnectionThread>();
-            }
-            m_thread->start(call);
-            m_waiter->wait(*call);
+        call->execute();
+    } else {
+        if (!m_thread) {
+            m_thread = std::make_unique<ConnectionThread>();
         }
+        m_thread->start(call);
+        waitFor(call);
     }
-    if (!call->error()) {
+    finish(*call);
+}
+
+std::function<void(bool)> Database::canceller(bool cancellable) const
+{
+    if (!cancellable || !m_attachment) {
+        return {};
+    }
+    return [attachment = m_attachment](bool abort) {
+        fb::Status status;
+        try {
+            attachment->cancelOperation(&status, abort ? fb_cancel_abort : fb_cancel_raise);
+        } catch (const FbException&) {
+            // Nothing to cancel: the call has just ended.
+        }
+    };
+}
+
+void Database::waitFor(const std::shared_ptr<ConnectionCall>& call)
+{
+    const CallScope scope(*this, call);
+    m_waiter->wait(*call);
+}
+
+void Database::finish(const ConnectionCall& call)
+{
+    if (!call.error()) {
         return;
     }
     try {
-        std::rethrow_exception(call->error());
+        std::rethrow_exception(call.error());
     } catch (const FbException& e) {
-        if (call->aborted() || connectionGone(e.getStatus())) {
+        if (call.aborted() || connectionGone(e.getStatus())) {
             m_lost = true;
         }
-        if (call->cancelRequested()) {
+        if (call.cancelRequested()) {
             fb::raise(isc_cancelled);
         }
         throw;
     }
+}
+
+std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<void()>& work, std::function<bool()> more,
+                                                          QObject* context, std::function<void()> done)
+{
+    if (!m_waiter || m_lost || !m_attachment) {
+        return nullptr;
+    }
+    if (!m_thread) {
+        m_thread = std::make_unique<ConnectionThread>();
+    }
+    auto call = std::make_shared<ConnectionCall>(work, canceller(true), ConnectionCall::Kind::Ordinary);
+    call->setMore(std::move(more));
+    // Posted from the connection's thread; a call that is withdrawn never ends, so never posts.
+    // The caller withdraws or awaits the call before context goes, so context outlives the notification.
+    call->onFinished(
+        [context, self = QPointer<Database>(this), guard = QPointer<QObject>(context), done = std::move(done)] {
+            QMetaObject::invokeMethod(
+                context,
+                [self, guard, done] {
+                    if (self && guard) {
+                        self->whenIdle(guard, done);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    m_thread->startInBackground(call);
+    return call;
+}
+
+bool Database::withdraw(const std::shared_ptr<ConnectionCall>& call)
+{
+    return m_thread && m_thread->withdraw(call);
+}
+
+void Database::await(const std::shared_ptr<ConnectionCall>& call)
+{
+    if (m_busy || !m_waiter) {
+        call->waitFinished(-1); // inside another wait: the block being read, no box of its own
+    } else if (!call->waitFinished(0)) {
+        waitFor(call);
+    }
+    finish(*call);
 }
 
 void Database::whenIdle(QObject* context, std::function<void()> work)

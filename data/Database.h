@@ -89,11 +89,28 @@ public:
     /// a lost connection fails at once.
     void run(const std::function<void()>& call, bool cancellable = true);
 
+    /// Queues work behind the user's calls on the connection's thread (a long list read a block at a time).
+    /// done then runs on the GUI thread once no call of the user's is running (whenIdle), unless the call was
+    /// withdrawn or context is gone; finish() gives its error. Null without a waiter: nothing runs.
+    /// With more, the work runs in steps while more() says so, each queued again behind the user's calls.
+    std::shared_ptr<ConnectionCall> runInBackground(const std::function<void()>& work, std::function<bool()> more,
+                                                    QObject* context, std::function<void()> done);
+    /// Takes a background call out of the queue: true when it will never run.
+    bool withdraw(const std::shared_ptr<ConnectionCall>& call);
+    /// Waits for a background call as for one's own call (through the waiter), then finish()es it.
+    void await(const std::shared_ptr<ConnectionCall>& call);
+    /// Throws the error of an ended call as run() does: a lost connection is marked lost.
+    void finish(const ConnectionCall& call);
+    /// How many background calls have started on the connection's thread so far.
+    quint64 backgroundCallsStarted() const { return m_thread ? m_thread->backgroundCallsStarted() : 0; }
+
 private:
     class CallScope;
 
     void run(const std::function<void()>& call, bool cancellable, const std::function<void()>& connectCancel);
     void runDeferred();
+    std::function<void(bool)> canceller(bool cancellable) const;
+    void waitFor(const std::shared_ptr<ConnectionCall>& call);
     // What a connect in progress shares with its Cancelar.
     struct Connect
     {

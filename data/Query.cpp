@@ -315,12 +315,20 @@ int Query::fetchBlock()
     if (!m_cursor) {
         return 0;
     }
+    // The block a background read brought, else the next one: one wait for the connection's thread.
+    m_cursor->takeBack();
+    if (!m_cursor->hasRows()) {
+        m_cursor->readBlock();
+    }
+    const int fetched = appendBlock();
+    scheduleBackgroundRead(); // the open's first block included
+    return fetched;
+}
+
+int Query::appendBlock()
+{
     int fetched = 0;
     try {
-        // The block in memory, else the next one: one wait for the connection's thread.
-        if (!m_cursor->hasRows()) {
-            m_cursor->readBlock();
-        }
         while (const void* row = m_cursor->nextRow()) {
             appendRow(static_cast<const unsigned char*>(row));
             ++fetched;
@@ -333,6 +341,65 @@ int Query::fetchBlock()
         m_rows.squeeze();
     }
     return fetched;
+}
+
+void Query::setBackgroundLoad(bool on)
+{
+    m_backgroundLoad = on;
+    if (on) {
+        scheduleBackgroundRead();
+    } else if (m_cursor) {
+        m_cursor->takeBack(); // a block read meanwhile stays in memory for the next fetch
+    }
+}
+
+// Posted: the caller's own calls (a keystroke's details) go first, and the view paints what it has.
+void Query::scheduleBackgroundRead()
+{
+    if (!m_backgroundLoad || !m_cursor || m_backgroundPosted) {
+        return;
+    }
+    m_backgroundPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_backgroundPosted = false;
+            readNextInBackground();
+        },
+        Qt::QueuedConnection);
+}
+
+void Query::readNextInBackground()
+{
+    if (!m_backgroundLoad || !m_cursor || m_cursor->readingInBackground()) {
+        return;
+    }
+    const quint64 id = ++m_backgroundRead;
+    m_cursor->readBlockInBackground(this, [this, id] { backgroundBlockArrived(id); });
+}
+
+void Query::backgroundBlockArrived(quint64 id)
+{
+    // A fetch of the user's took the cursor back meanwhile, or the query was reopened: not this block's turn.
+    if (id != m_backgroundRead || !m_cursor || !m_cursor->readingInBackground()) {
+        return;
+    }
+    m_cursor->takeBack(); // the read has ended: nothing waits
+    const int before = m_rows.rowCount();
+    int fetched = 0;
+    // An error of the read stays in the cursor for the fetch that next needs its rows.
+    while (m_cursor->hasRows()) {
+        appendRow(static_cast<const unsigned char*>(m_cursor->nextRow()));
+        ++fetched;
+    }
+    if (m_cursor->atEnd()) {
+        closeCursor();
+        m_rows.squeeze();
+    }
+    if (fetched > 0) {
+        emit rowsFetched(before, before + fetched - 1);
+    }
+    readNextInBackground();
 }
 
 void Query::appendRow(const unsigned char* base)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockCursor.h"
 #include "RowBuffer.h"
 
 #include <memory>
@@ -13,7 +14,6 @@ class IMessageMetadata;
 class IStatement;
 } // namespace Firebird
 
-class BlockCursor;
 class Database;
 class Transaction;
 
@@ -74,6 +74,12 @@ public:
     bool allFetched() const { return !m_cursor; }
     /// Fetches one more block; returns whether rows arrived.
     bool fetchMore();
+    /// With it on, once an open has returned the rest of the rows come in the background, a block at a time
+    /// behind the user's calls, each appended (rowsFetched) when it arrives; a fetch that needs rows not yet
+    /// there takes the cursor back and reads them itself. Turning it off stops the load.
+    void setBackgroundLoad(bool on);
+    /// A block is on its way in the background.
+    bool loadingInBackground() const { return m_cursor && m_cursor->readingInBackground(); }
 
     // Field access on the current row; a NULL or no current row gives "" and 0.
     // A name the open query lacks is an error.
@@ -116,6 +122,11 @@ private:
     void closeCursor() noexcept;
     /// Appends the rows of one block, reading it first when the one in memory is used up.
     int fetchBlock();
+    /// Appends the rows of the block in memory.
+    int appendBlock();
+    void scheduleBackgroundRead();
+    void readNextInBackground();
+    void backgroundBlockArrived(quint64 id);
     void appendRow(const unsigned char* message);
     void setCurrent(int row);
     int requireField(const QString& name) const;
@@ -153,4 +164,7 @@ private:
     RowBuffer m_rows;
     bool m_active = false;
     int m_current = -1;
+    bool m_backgroundLoad = false;
+    bool m_backgroundPosted = false;
+    quint64 m_backgroundRead = 0; // the background read whose arrival counts
 };

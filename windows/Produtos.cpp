@@ -57,6 +57,8 @@ TfrmProdutos::TfrmProdutos()
                              {QStringLiteral("LAB_NOME"), QStringLiteral("Laboratórios")}},
                             {329, 365});
     m_ui->DBGrid1->setColumnsResizable(true);
+    // The first block is on show at once; a search then seldom waits for the rest of the list.
+    DM->qrProdutos.setBackgroundLoad(true);
     m_ui->DBGrid2->setQuery(DM->qrApresentacao, {{QStringLiteral("APR_DESCRICAO"), QStringLiteral("Apresentação")}},
                             {693});
     m_ui->DBGrid2->setTitleStyle(false, QGuiApplication::palette().color(QPalette::WindowText));
@@ -235,4 +237,7 @@ void TfrmProdutos::FormClose()
 void TfrmProdutos::FormDestroy()
 {
     frmProdutos = nullptr;
+    if (DM) {
+        DM->qrProdutos.setBackgroundLoad(false);
+    }
 }

@@ -1,0 +1,301 @@
+#include "Aguarde.h"
+#include "DataModule.h"
+#include "DBGrid.h"
+#include "DBText.h"
+#include "MessageBoxWatcher.h"
+#include "Principal.h"
+#include "Produtos.h"
+#include "TestApp.h"
+
+#include <future>
+#include <optional>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+#include <thread>
+
+// The product list past its first block comes in the background while the products window is in use.
+
+namespace {
+
+// Four blocks of products named in list order: row i holds "PRODUTO " followed by i + 1 in five digits.
+constexpr int kProdutos = 3500;
+
+QString fixture()
+{
+    return QStringLiteral("INSERT INTO laboratorio VALUES (1, 'Medley');\n"
+                          "SET TERM ^ ;\n"
+                          "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN\n"
+                          "  WHILE (i <= %1) DO BEGIN\n"
+                          "    INSERT INTO produto VALUES (:i, 'PRODUTO ' || LPAD(:i, 5, '0'), 1);\n"
+                          "    i = i + 1;\n"
+                          "  END\n"
+                          "END^\n"
+                          "SET TERM ; ^\n")
+        .arg(kProdutos);
+}
+
+QString nome(int row)
+{
+    return QStringLiteral("PRODUTO %1").arg(row + 1, 5, 10, QLatin1Char('0'));
+}
+
+// Runs the events until no block is on its way; the posted start of the load runs first.
+void esperaCarga()
+{
+    QCoreApplication::processEvents();
+    while (DM->qrProdutos.loadingInBackground()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// The whole list is in the query, in order, once each.
+bool listaCompleta(QString& falha)
+{
+    Query& produtos = DM->qrProdutos;
+    if (!produtos.allFetched() || produtos.fetchedRowCount() != kProdutos) {
+        falha = QStringLiteral("%1 linhas, todas lidas: %2").arg(produtos.fetchedRowCount()).arg(produtos.allFetched());
+        return false;
+    }
+    const int coluna = produtos.fieldIndex(QStringLiteral("PRO_NOME"));
+    for (int row = 0; row < kProdutos; ++row) {
+        if (produtos.text(row, coluna) != nome(row)) {
+            falha = QStringLiteral("linha %1: %2").arg(row).arg(produtos.text(row, coluna));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Holds the connection's thread with a background call of its own until the user's first call is queued (the
+// waiter lets it go then) or until it goes: the blocks the load queues meanwhile wait, not started.
+class Retencao : public CallWaiter
+{
+public:
+    Retencao()
+    {
+        const quint64 antes = DM->Conexao.backgroundCallsStarted();
+        const std::shared_future<void> solto = m_portao.get_future().share();
+        m_call = DM->Conexao.runInBackground([solto] { solto.wait(); }, {}, qApp, [] {});
+        while (m_call && DM->Conexao.backgroundCallsStarted() == antes) {
+            std::this_thread::yield(); // the thread takes the holding call
+        }
+        m_inicio = DM->Conexao.backgroundCallsStarted();
+    }
+    ~Retencao() override { solta(); }
+    Retencao(const Retencao&) = delete;
+    Retencao& operator=(const Retencao&) = delete;
+
+    bool retendo() const { return bool(m_call); }
+    /// Background calls started since the hold began, the holding one excluded.
+    quint64 iniciadas() const { return DM->Conexao.backgroundCallsStarted() - m_inicio; }
+
+    void wait(PendingCall& call) override
+    {
+        solta();
+        call.waitFinished(-1);
+    }
+
+private:
+    void solta()
+    {
+        if (!m_solto) {
+            m_solto = true;
+            m_portao.set_value();
+        }
+    }
+
+    std::promise<void> m_portao;
+    bool m_solto = false;
+    std::shared_ptr<ConnectionCall> m_call;
+    quint64 m_inicio = 0;
+};
+
+// Holds the connection's thread as Retencao does, with the connection waiting through it, for one scope.
+class Retido
+{
+public:
+    Retido() : m_retencao(std::make_shared<Retencao>()) { DM->Conexao.setWaiter(m_retencao); }
+    ~Retido() { DM->Conexao.setWaiter(std::make_shared<AguardeWaiter>()); }
+    Retido(const Retido&) = delete;
+    Retido& operator=(const Retido&) = delete;
+    Retencao* operator->() const { return m_retencao.get(); }
+
+private:
+    std::shared_ptr<Retencao> m_retencao;
+};
+
+} // namespace
+
+class TestCargaFundo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void userCallGoesFirst();
+    void wholeListArrives_data();
+    void wholeListArrives();
+    void loadDroppedCleanly_data();
+    void loadDroppedCleanly();
+
+private:
+    std::unique_ptr<TestApp> m_app;
+    std::unique_ptr<MessageBoxWatcher> m_boxes;
+};
+
+void TestCargaFundo::initTestCase()
+{
+    m_app = std::make_unique<TestApp>(fixture());
+    QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
+    m_boxes = std::make_unique<MessageBoxWatcher>();
+    QVERIFY(m_app->show());
+}
+
+void TestCargaFundo::cleanupTestCase()
+{
+    m_boxes.reset();
+    m_app.reset();
+}
+
+// Every case starts on the products window, its list just reopened: the first block on show, the load not begun.
+void TestCargaFundo::init()
+{
+    if (!frmProdutos) {
+        frmPrincipal->Consul_ProdutosExecute();
+    }
+    QVERIFY(frmProdutos);
+    frmProdutos->SpeedButton1Click();
+    QCOMPARE(DM->qrProdutos.fetchedRowCount(), Query::kBufferChunks);
+    QVERIFY(!DM->qrProdutos.loadingInBackground());
+}
+
+// A call of the user's made while the load's next block is queued runs before it: the thread is held by a
+// background call until the user's call is queued, and no other background call has started when it runs.
+void TestCargaFundo::userCallGoesFirst()
+{
+    quint64 vistos = 1;
+    {
+        const Retido retido;
+        QVERIFY(retido->retendo());
+        QCoreApplication::processEvents(); // the load begins: its first block queues behind the holding call
+        QVERIFY(DM->qrProdutos.loadingInBackground());
+        DM->Conexao.run([&] { vistos = retido->iniciadas(); });
+    }
+    QCOMPARE(vistos, quint64(0));
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+}
+
+void TestCargaFundo::wholeListArrives_data()
+{
+    QTest::addColumn<QString>("busca");
+    QTest::addColumn<int>("linha");
+
+    QTest::newRow("no search") << QString() << 0;
+    QTest::newRow("search in a later block") << QStringLiteral("PRODUTO 034") << 3399;
+}
+
+// The rest of the list arrives a block at a time, appended: the current row, the grid's current index and the
+// details stay. A search typed while blocks are on their way finds a row the load has not reached yet.
+void TestCargaFundo::wholeListArrives()
+{
+    QFETCH(QString, busca);
+    QFETCH(int, linha);
+
+    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+    auto* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    auto* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+    QVERIFY(grade && caixa && descricao);
+    QAbstractItemModel* modelo = grade->model();
+    QSignalSpy reinicios(modelo, &QAbstractItemModel::modelReset);
+    QSignalSpy insercoes(modelo, &QAbstractItemModel::rowsInserted);
+
+    caixa->clear();
+    {
+        // The first block of the load is queued, not started, when the search needs rows past the first block.
+        const Retido retido;
+        QVERIFY(retido->retendo());
+        QCoreApplication::processEvents();
+        QVERIFY(DM->qrProdutos.loadingInBackground());
+        if (!busca.isEmpty()) {
+            QTest::keyClicks(caixa, busca);
+        }
+        QCOMPARE(DM->qrProdutos.currentRow(), linha);
+        QCOMPARE(descricao->text(), nome(linha));
+    }
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+    QCOMPARE(modelo->rowCount(), kProdutos);
+    QCOMPARE(reinicios.count(), 0);
+    QVERIFY(!insercoes.isEmpty());
+    QCOMPARE(DM->qrProdutos.currentRow(), linha);
+    QCOMPARE(grade->currentIndex().row(), linha);
+    QCOMPARE(descricao->text(), nome(linha));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestCargaFundo::loadDroppedCleanly_data()
+{
+    QTest::addColumn<int>("como");
+    QTest::addColumn<bool>("retido");
+
+    for (const bool retido : {false, true}) {
+        const char* bloco = retido ? "block queued" : "block read";
+        QTest::addRow("%s, list reopened", bloco) << 0 << retido;
+        QTest::addRow("%s, window closed", bloco) << 1 << retido;
+        QTest::addRow("%s, connection closed", bloco) << 2 << retido;
+    }
+}
+
+// A block on its way (queued behind a held thread, or read and not yet appended) when the list goes is never appended
+// to what replaces it, and no call is left to run on freed handles: the list opened next arrives whole, once.
+void TestCargaFundo::loadDroppedCleanly()
+{
+    QFETCH(int, como);
+    QFETCH(bool, retido);
+
+    std::optional<Retido> retencao;
+    if (retido) {
+        retencao.emplace();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(DM->qrProdutos.loadingInBackground());
+    switch (como) {
+    case 0:
+        frmProdutos->SpeedButton1Click();
+        break;
+    case 1:
+        frmProdutos->SpeedButton2Click();
+        TestApp::processPostedEvents();
+        QVERIFY(!frmProdutos);
+        QVERIFY(!DM->qrProdutos.loadingInBackground());
+        frmPrincipal->Consul_ProdutosExecute();
+        break;
+    case 2:
+        DM->Conexao.close();
+        QVERIFY(!DM->qrProdutos.isActive());
+        QVERIFY(!DM->qrProdutos.loadingInBackground());
+        TestApp::processPostedEvents();
+        frmProdutos->SpeedButton1Click();
+        break;
+    }
+    QVERIFY(frmProdutos);
+    QCOMPARE(DM->qrProdutos.fetchedRowCount(), Query::kBufferChunks);
+    retencao.reset();
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+    QCOMPARE(frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"))->model()->rowCount(), kProdutos);
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+QTEST_MAIN(TestCargaFundo)
+#include "TestCargaFundo.moc"
