@@ -327,20 +327,32 @@ int Query::fetchBlock()
 
 int Query::appendBlock()
 {
-    int fetched = 0;
+    const int fetched = appendRowsInMemory();
     try {
-        while (const void* row = m_cursor->nextRow()) {
-            appendRow(static_cast<const unsigned char*>(row));
-            ++fetched;
-        }
+        m_cursor->nextRow(); // no rows left in memory: raises the block read's error, if any
     } catch (const FbException& e) {
         throw fb::toDatabaseError(e.getStatus());
     }
+    closeIfAtEnd();
+    return fetched;
+}
+
+int Query::appendRowsInMemory()
+{
+    int fetched = 0;
+    while (m_cursor->hasRows()) {
+        appendRow(static_cast<const unsigned char*>(m_cursor->nextRow()));
+        ++fetched;
+    }
+    return fetched;
+}
+
+void Query::closeIfAtEnd() noexcept
+{
     if (m_cursor->atEnd()) {
         closeCursor();
         m_rows.squeeze();
     }
-    return fetched;
 }
 
 void Query::setBackgroundLoad(bool on)
@@ -386,16 +398,9 @@ void Query::backgroundBlockArrived(quint64 id)
     }
     m_cursor->takeBack(); // the read has ended: nothing waits
     const int before = m_rows.rowCount();
-    int fetched = 0;
     // An error of the read stays in the cursor for the fetch that next needs its rows.
-    while (m_cursor->hasRows()) {
-        appendRow(static_cast<const unsigned char*>(m_cursor->nextRow()));
-        ++fetched;
-    }
-    if (m_cursor->atEnd()) {
-        closeCursor();
-        m_rows.squeeze();
-    }
+    const int fetched = appendRowsInMemory();
+    closeIfAtEnd();
     if (fetched > 0) {
         emit rowsFetched(before, before + fetched - 1);
     }

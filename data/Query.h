@@ -124,6 +124,10 @@ private:
     int fetchBlock();
     /// Appends the rows of the block in memory.
     int appendBlock();
+    /// Appends the rows the cursor holds in memory; returns how many.
+    int appendRowsInMemory();
+    /// Closes the cursor once every row has come from the engine.
+    void closeIfAtEnd() noexcept;
     void scheduleBackgroundRead();
     void readNextInBackground();
     void backgroundBlockArrived(quint64 id);
