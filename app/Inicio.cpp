@@ -66,4 +66,8 @@ void Inicio::mostra()
 {
     frmPrincipal->showMaximized();
     frmPrincipal->activateWindow();
+    // The first show gives the main window the focus, which opens the products window. The focus is taken here
+    // rather than when the window manager's activation comes back: the products window then opens before
+    // anything is painted, and the first paint shows it with its rows.
+    QApplication::setActiveWindow(frmPrincipal);
 }

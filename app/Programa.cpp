@@ -73,7 +73,9 @@ int runProgram(QApplication& app, const QString& executableFolder)
         });
         if (!EndSignals::requested()) {
             running = true;
-            inicio.mostra();
+            // Shown from the event loop: an end asked for while the products window that the show opens waits
+            // for its list ends this loop too.
+            QTimer::singleShot(0, &app, [&inicio] { inicio.mostra(); });
             exitCode = app.exec();
         }
     }

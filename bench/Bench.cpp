@@ -3,9 +3,10 @@
 //
 //   zelquimo-bench <data folder>      (the folder that holds mxskin99.skn and mxskin49.skn; run it under X)
 //
-// The program re-runs itself for the start-up children: --filho programa|vazio|motor.
+// The program re-runs itself for the start-up children: --filho programa|base.
 
 #include "BareEngine.h"
+#include "BareStart.h"
 #include "ClassTerapeutica.h"
 #include "DataModule.h"
 #include "DBGrid.h"
@@ -636,14 +637,19 @@ class FirstPaint : public QObject
 {
 public:
     std::function<bool(QObject*)> wanted;
+    std::function<void()> then; // once painted, before the time is printed
     bool done = false;
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (!done && e->type() == QEvent::Paint && wanted(o)) {
             done = true;
             // After this paint the backing store is flushed; the queued call runs once it is.
-            QTimer::singleShot(0, [] {
-                std::printf("PINTADO %lld\n", static_cast<long long>(now()));
+            QTimer::singleShot(0, [this] {
+                const qint64 painted = now();
+                if (then) {
+                    then();
+                }
+                std::printf("PINTADO %lld\n", static_cast<long long>(painted));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -652,23 +658,44 @@ public:
     }
 };
 
+// What the start-up's floor shows and runs: the program's windows as painted, the statements the engine
+// received from them.
+BareStart::Layout startLayout()
+{
+    BareStart::Layout layout = BareStart::capture(frmPrincipal, frmProdutos);
+    layout.bound = {QStringLiteral("DescProduto"), QStringLiteral("DBText2"), QStringLiteral("DBText3"),
+                    QStringLiteral("DBText4")};
+    layout.listName = QStringLiteral("DBGrid1");
+    layout.presentationsName = QStringLiteral("DBGrid2");
+    const auto text = [](const Query& q) { return engineText(q.sql().join(QStringLiteral("\r\n"))); };
+    layout.listSql = text(DM->qrProdutos);
+    layout.detailsSql = text(DM->qrDetalhesProd);
+    const Query& presentations = frmProdutos->apresentacoes();
+    layout.presentationsSql = text(presentations);
+    // With a price list the presentations read EAN, class and PMC (parameters: the PMC column, then the product).
+    if (&presentations != &DM->qrApresentacao) {
+        layout.rateParam = 0;
+        layout.rate = DM->Precos.codigoAliquota();
+        layout.productParam = 1;
+        layout.presentationColumns = {1, 2, 3, 4};
+    } else {
+        layout.presentationColumns = {1};
+    }
+    layout.firstRows = Query::kBufferChunks;
+    return layout;
+}
+
 int child(int argc, char* argv[])
 {
     const QString kind = QString::fromLatin1(argv[2]);
-    if (kind == QLatin1String("motor")) {
-        BareEngine engine(QFile::encodeName(QFile::decodeName(argv[3]) + QLatin1Char('/') + databaseFileName()),
-                          argv[4]);
-        engine.run(engineText(kAllProducts), {}, 1000);
-        std::printf("PINTADO %lld\n", static_cast<long long>(now()));
-        return 0;
-    }
     QApplication app(argc, argv);
     FirstPaint probe;
     app.installEventFilter(&probe);
-    if (kind == QLatin1String("vazio")) {
-        QMainWindow window;
-        probe.wanted = [&window](QObject* o) { return o == &window; };
-        window.showMaximized();
+    if (kind == QLatin1String("base")) {
+        // --filho base <layout> <database> <character set>
+        const BareStart::Layout layout = BareStart::load(QString::fromLocal8Bit(argv[3]));
+        BareStart::Floor floor(layout, argv[4], argv[5]);
+        probe.wanted = [&floor](QObject* o) { return o == floor.listViewport(); };
         return app.exec();
     }
     probe.wanted = [](QObject* o) {
@@ -676,6 +703,11 @@ int child(int argc, char* argv[])
         return view && view->objectName() == QLatin1String("DBGrid1") && view->viewport() == o && view->model() &&
                view->model()->rowCount() > 0;
     };
+    // --filho programa <configuration folder> [layout to write once painted]
+    if (argc > 4) {
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        probe.then = [path] { BareStart::save(startLayout(), path); };
+    }
     // As main starts the program, with the configuration's folder for the program's.
     const QString config = QString::fromLocal8Bit(argv[3]);
     Inicio::preparaCliente(config);
@@ -786,26 +818,31 @@ void benchCharset(Session& s)
     }
 }
 
-// P1: start-up in real processes, interleaved.
+// P1: start-up in real processes, interleaved: the program's own start against one bare process that shows the
+// same windows, rows and details, laid out as the program's were when its rows were first painted.
 void benchStartUp(Session& s)
 {
-    const int rounds = s.rounds;
-    const QString& config = s.config;
-    const QString& folder = s.folder;
-    const char* const charset = s.charset;
     if (wanted(QStringLiteral("P1"))) {
-        std::vector<double> ours, toolkit, engine;
-        runChild({QStringLiteral("--filho"), QStringLiteral("programa"), config}); // warm the page cache
-        for (int r = 0; r < std::max(5, rounds / 2); ++r) {
-            ours.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("programa"), config}));
-            toolkit.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("vazio")}));
-            engine.push_back(
-                runChild({QStringLiteral("--filho"), QStringLiteral("motor"), folder, QString::fromLatin1(charset)}));
+        const QString layout = s.config + QStringLiteral("/inicio-base.dat");
+        const QString database = QFile::decodeName(s.dbPath);
+        const QString charset = QString::fromLatin1(s.charset);
+        // The untimed first run warms the page cache and takes the layout.
+        runChild({QStringLiteral("--filho"), QStringLiteral("programa"), s.config, layout});
+        runChild({QStringLiteral("--filho"), QStringLiteral("base"), layout, database, charset});
+        std::vector<double> ours, floor;
+        for (int r = 0; r < std::max(5, s.rounds / 2); ++r) {
+            ours.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("programa"), s.config}));
+            floor.push_back(runChild({QStringLiteral("--filho"), QStringLiteral("base"), layout, database, charset}));
         }
-        report(QStringLiteral("P1 start to first painted rows"), median(ours), median(toolkit) + median(engine), 1.25,
-               QStringLiteral("empty QMainWindow %1 + attach & first 1000 rows %2")
-                   .arg(median(toolkit), 0, 'f', 1)
-                   .arg(median(engine), 0, 'f', 1));
+        report(QStringLiteral("P1 start to first painted rows"), median(ours), median(floor), 1.25,
+               QStringLiteral("one process: main window, menu bar, work area and products form of bare widgets; "
+                              "attach, list's first %1 rows and details, bare loop (%2 to %3 ms)")
+                   .arg(Query::kBufferChunks)
+                   .arg(*std::min_element(floor.begin(), floor.end()), 0, 'f', 1)
+                   .arg(*std::max_element(floor.begin(), floor.end()), 0, 'f', 1));
+        note(QStringLiteral("P1 ours from %1 to %2 ms")
+                 .arg(*std::min_element(ours.begin(), ours.end()), 0, 'f', 1)
+                 .arg(*std::max_element(ours.begin(), ours.end()), 0, 'f', 1));
     }
 }
 

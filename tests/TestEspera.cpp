@@ -99,6 +99,7 @@ private slots:
     void endDuringAWait_data();
     void endDuringAWait();
     void keyReleaseDuringAWaitWaitsForTheCall();
+    void endDuringTheFirstShowsWait();
     // Last: the signal it raises stays on record in this process.
     void sessionEndDuringAWaitInTheProgram();
 
@@ -236,6 +237,40 @@ void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
     QCOMPARE(produto, QStringLiteral("CEFALEXINA"));
     QCOMPARE(detalhe, QStringLiteral("CEFALEXINA"));
+}
+
+// The end asked for while the list that the first show opens waits for the server: the program ends by itself.
+void TestEspera::endDuringTheFirstShowsWait()
+{
+    QString fault = QStringLiteral("the wait box never showed");
+    AguardeWatcher aguarde([&] {
+        fault.clear();
+        frmPrincipal->Util_SairExecute(); // what the session's end and Alt+F4 run
+        m_server.resume();
+    });
+    // Connected by now: the server stops as the main window shows, before the products window reads its list.
+    struct : QObject
+    {
+        FirebirdServer* server = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched == frmPrincipal) {
+                server->pause();
+            }
+            return false;
+        }
+    } pauseOnShow;
+    pauseOnShow.server = &m_server;
+    qApp->installEventFilter(&pauseOnShow);
+    // Only for a program that never ends by itself.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    limit.start(kEndLimitMs);
+    const int exitCode = runProgram(*qApp, m_exe.path());
+    qApp->removeEventFilter(&pauseOnShow);
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // The same in this process, on any platform (the sanitizer run's too): SIGTERM arrives while the wait box is up,

@@ -2,6 +2,7 @@
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
+#include "Produtos.h"
 #include "Programa.h"
 #include "TestApp.h"
 #include "TestDatabase.h"
@@ -39,6 +40,27 @@ public:
                     QMetaObject::invokeMethod(main, onMainWindowShown, Qt::QueuedConnection);
                 }
             }
+        }
+        return false;
+    }
+};
+
+// What the main window's first paint shows: whether the products window is open and visible, and which control
+// has the focus.
+class FirstPaintWatch : public QObject
+{
+public:
+    bool painted = false;
+    bool productsShown = false;
+    QString focus;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!painted && event->type() == QEvent::Paint && widget && widget->window() == frmPrincipal) {
+            painted = true;
+            productsShown = frmProdutos && frmProdutos->isVisible();
+            focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         }
         return false;
     }
@@ -88,6 +110,7 @@ private slots:
     void missingDatabaseShowsOneMessageAndEnds_data();
     void missingDatabaseShowsOneMessageAndEnds();
     void startsMaximizedAndAltF4Ends();
+    void firstPaintShowsProductsWindow();
     void skinIsAppliedOrLeftStandard_data();
     void skinIsAppliedOrLeftStandard();
     void restoredFrameOnScreen_data();
@@ -222,6 +245,29 @@ void TestPrincipal::startsMaximizedAndAltF4Ends()
     QCOMPARE(QLocale().dateFormat(QLocale::ShortFormat), QStringLiteral("dd/MM/yyyy"));
     QVERIFY(!DM);
     QVERIFY(!frmPrincipal);
+}
+
+void TestPrincipal::firstPaintShowsProductsWindow()
+{
+    // The products window opens at the main window's first show, not once the window manager has activated
+    // it: nothing is painted before it, and its search box has the focus.
+    QVERIFY(TestDatabase::create(m_dataDir.filePath(databaseFileName()), QString()).isEmpty());
+    TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.path());
+    FirstPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    auto removed = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    bool activeAfterwards = false;
+    m_observer.onMainWindowShown = [&] {
+        activeAfterwards = QTest::qWaitForWindowActive(frmPrincipal) && frmProdutos &&
+                           frmPrincipal->mdiArea->activeSubWindow() == frmProdutos->subWindow();
+        QTest::keyClick(frmPrincipal->mdiArea, Qt::Key_F4, Qt::AltModifier);
+    };
+    QCOMPARE(run(), 0);
+
+    QVERIFY(watch.painted);
+    QVERIFY(watch.productsShown);
+    QCOMPARE(watch.focus, QStringLiteral("LocProduto"));
+    QVERIFY(activeAfterwards);
 }
 
 void TestPrincipal::skinIsAppliedOrLeftStandard_data()
