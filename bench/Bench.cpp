@@ -1135,7 +1135,7 @@ void benchDrillDowns(Session& s)
             for (int r = 0; r < std::max(3, rounds / 2); ++r) {
                 window->setStateNormal();
                 window->showChild();
-                settle();
+                backgroundLoadEnded(produtos);
                 ours.push_back(timeOurs([&] {
                     if (kind.grid) {
                         auto* g = child<DBGrid>(window, kind.grid);
@@ -1246,7 +1246,7 @@ void benchSmallMoves(Session& s)
             auto* todos = child<QAbstractButton>(frmProdutos, "SpeedButton1");
             for (int i = 0; i < rounds; ++i) {
                 skin(withSkin);
-                settle();
+                backgroundLoadEnded(DM->qrProdutos); // the whole list in, as a user finds it after a moment
                 ours.push_back(timeOurs([&] {
                     QTest::mouseClick(todos, Qt::LeftButton);
                     settle();
@@ -1257,6 +1257,7 @@ void benchSmallMoves(Session& s)
                 if (withSkin) {
                     skin(false);
                 }
+                floorWindow.model.setRows(s.allRows); // the bare list, too, goes from the whole list to the new one
                 settle();
                 floorWindow.engineMs = 0;
                 floor.push_back(timeFloor([&] {
