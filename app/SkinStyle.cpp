@@ -503,5 +503,11 @@ int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWid
     if (hint == SH_Table_GridLineColor && m_tableGrid.isValid()) {
         return int(m_tableGrid.rgba());
     }
+    // Child windows are never maximised, so their buttons never move into the menu bar. Without this, every
+    // minimise and restore of a child window resets the main window's "modified" mark, which rewrites its
+    // title on the X server and makes the window manager redraw the frame.
+    if (hint == SH_Workspace_FillSpaceOnMaximize) {
+        return 1;
+    }
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }

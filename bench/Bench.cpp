@@ -304,6 +304,16 @@ void settle()
     }
 }
 
+// The rest of a list that the program reads in the background has come in; untimed, so that it takes no
+// processor from the floor's sample that follows.
+void backgroundLoadEnded(const Query& list)
+{
+    while (list.loadingInBackground()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    settle();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The toolkit's floor: bare Qt widgets over the same rows, in a bare MDI area laid out as the program's
 // work area, with the size, row height and column widths of the program's grids.
@@ -595,13 +605,14 @@ struct BareWindow
         moveTo(0);
     }
     int codeAt(int row) const { return int(model.rows.integer(row, 0)); }
-    // A list loaded as the products window loads one: its first 1000 rows in the bare loop, the form's title,
+    // A list loaded as the products window loads one: as many rows as the program's list held when its sample
+    // ended (its first block, and what came in the background meanwhile) in the bare loop, the form's title,
     // the list on show from its first row and that product's details.
-    void loadList(const QByteArray& sql, const QString& caption)
+    void loadList(const QByteArray& sql, const QString& caption, int rows)
     {
         BareEngine::Rows first;
         const qint64 start = now();
-        bare->run(sql, {}, 1000, false, &first);
+        bare->run(sql, {}, std::max(rows, Query::kBufferChunks), false, &first);
         engineMs += msSince(start);
         form->setWindowTitle(caption);
         showList(std::move(first));
@@ -1161,7 +1172,7 @@ void benchDrillDowns(Session& s)
             for (int r = 0; r < std::max(3, rounds / 2); ++r) {
                 window->setStateNormal();
                 window->showChild();
-                settle();
+                backgroundLoadEnded(produtos);
                 ours.push_back(timeOurs([&] {
                     if (kind.grid) {
                         auto* g = child<DBGrid>(window, kind.grid);
@@ -1173,6 +1184,7 @@ void benchDrillDowns(Session& s)
                     settle();
                 }));
                 rows = produtos.fetchedRowCount();
+                backgroundLoadEnded(produtos);
                 const QByteArray sql = engineText(frmProdutos->SqlProdutos);
                 const QString caption = frmProdutos->windowTitle();
                 QMdiSubWindow* const lookupWindow = floorWindow.lookupWindow;
@@ -1183,7 +1195,7 @@ void benchDrillDowns(Session& s)
                 settle();
                 floorWindow.engineMs = 0;
                 floor.push_back(timeFloor([&] {
-                    floorWindow.loadList(sql, caption);
+                    floorWindow.loadList(sql, caption, rows);
                     productsWindow->show();
                     productsWindow->raise();
                     floorWindow.area.setActiveSubWindow(productsWindow);
@@ -1195,9 +1207,10 @@ void benchDrillDowns(Session& s)
             }
             report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours), median(floor),
                    1.2,
-                   floorMadeOf(QStringLiteral("list's first block + details, bare loop (%1); bare MDI: table reset, "
-                                              "strip, second table, one window shown, another minimised"),
-                               engine));
+                   floorMadeOf(
+                       QStringLiteral("list's rows as ours held them + details, bare loop (%1); bare MDI: table reset, "
+                                      "strip, second table, one window shown, another minimised"),
+                       engine));
             window->closeChild();
             floorWindow.lookupWindow->hide();
             settle();
@@ -1270,26 +1283,30 @@ void benchSmallMoves(Session& s)
             auto* todos = child<QAbstractButton>(frmProdutos, "SpeedButton1");
             for (int i = 0; i < rounds; ++i) {
                 skin(withSkin);
-                settle();
+                backgroundLoadEnded(DM->qrProdutos); // the whole list in, as a user finds it after a moment
                 ours.push_back(timeOurs([&] {
                     QTest::mouseClick(todos, Qt::LeftButton);
                     settle();
                 }));
                 const QString caption = frmProdutos->windowTitle();
+                const int rows = DM->qrProdutos.fetchedRowCount();
+                backgroundLoadEnded(DM->qrProdutos);
                 if (withSkin) {
                     skin(false);
                 }
+                floorWindow.model.setRows(s.allRows); // the bare list, too, goes from the whole list to the new one
                 settle();
                 floorWindow.engineMs = 0;
                 floor.push_back(timeFloor([&] {
-                    floorWindow.loadList(firstBlock, caption);
+                    floorWindow.loadList(firstBlock, caption, rows);
                     settle();
                 }));
                 engine.push_back(floorWindow.engineMs);
             }
             report(QStringLiteral("P5 \"Todos os Produtos\" (%1)").arg(tag), median(ours), median(floor), 1.2,
-                   floorMadeOf(QStringLiteral("first block + details, bare loop (%1) + bare table reset + label strip "
-                                              "+ second table"),
+                   floorMadeOf(QStringLiteral(
+                                   "rows as ours held them + details, bare loop (%1) + bare table reset + label strip "
+                                   "+ second table"),
                                engine));
 
             // One group move in the classification window.

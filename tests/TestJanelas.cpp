@@ -71,6 +71,7 @@ private slots:
     void onlyCtrlF4ClosesAChildWindow();
     void functionKeysNeverReachTheControls();
     void drillDownIntoAMinimisedProductsWindow();
+    void minimisingAChildLeavesTheMainWindowAlone();
     void systemMenuOffersWhatTheBorderAllows();
     void consultaAnteriorGivesTheFocusBack_data();
     void consultaAnteriorGivesTheFocusBack();
@@ -319,6 +320,39 @@ void TestJanelas::drillDownIntoAMinimisedProductsWindow()
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
     QVERIFY(frmPrincipioAtivo->isMinimizedChild());
     QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO"));
+}
+
+void TestJanelas::minimisingAChildLeavesTheMainWindowAlone()
+{
+    // Each change of the main window's title or "modified" mark goes to the X server and the window manager.
+    struct Changes : QObject
+    {
+        int seen = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::ModifiedChange || type == QEvent::WindowTitleChange || type == QEvent::IconTextChange) {
+                ++seen;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    } changes;
+    press(Qt::Key_F3);
+    const QString title = frmPrincipal->windowTitle();
+    frmPrincipal->installEventFilter(&changes);
+    auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
+    QVERIFY(grid);
+    grid->setFocus();
+    press(Qt::Key_Return); // the drill-down minimises the lookup window
+    QVERIFY(frmPrincipioAtivo->isMinimizedChild());
+    press(Qt::Key_F3); // and this brings it back
+    QVERIFY(!frmPrincipioAtivo->isMinimizedChild());
+    frmProdutos->minimize();
+    frmProdutos->setStateNormal();
+    TestApp::processPostedEvents();
+    frmPrincipal->removeEventFilter(&changes);
+    QCOMPARE(changes.seen, 0);
+    QCOMPARE(frmPrincipal->windowTitle(), title);
 }
 
 void TestJanelas::systemMenuOffersWhatTheBorderAllows()
