@@ -63,6 +63,50 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
+// Whether bytes are UTF-8 of characters XML allows (no surrogates, nothing past U+10FFFF, no U+FFFE or
+// U+FFFF; the controls are refused where the text is read).
+bool isUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || !isXmlChar(code))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 QString shown(std::string_view bytes)
 {
     return QString::fromUtf8(bytes.data(), qsizetype(std::min<size_t>(bytes.size(), 40)));
@@ -70,11 +114,7 @@ QString shown(std::string_view bytes)
 
 } // namespace
 
-XmlScanner::XmlScanner(Source source)
-    : m_source(std::move(source)), m_buffer(kFirstBuffer),
-      m_utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
-{
-}
+XmlScanner::XmlScanner(Source source) : m_source(std::move(source)), m_buffer(kFirstBuffer) {}
 
 void XmlScanner::fail(const QString& detail)
 {
@@ -117,12 +157,10 @@ bool XmlScanner::attribute(std::string_view name, std::string_view& value) const
 
 QString XmlScanner::toString(std::string_view utf8)
 {
-    QString text = m_utf8.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-    if (m_utf8.hasError()) {
-        m_utf8.resetState();
+    if (!isUtf8(utf8)) {
         fail(QStringLiteral("texto que não é UTF-8 válido: %1").arg(shown(utf8)));
     }
-    return text;
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 bool XmlScanner::plainText(const char* begin, const char* end)
@@ -245,14 +283,15 @@ XmlScanner::Token XmlScanner::next()
             continue;
         }
         // Text runs to the next '<' (or to the end of the input, where only white space may be).
-        const char* begin = base + m_pos;
-        const char* lt = static_cast<const char*>(std::memchr(begin + m_scan, '<', m_end - m_pos - m_scan));
+        const char* lt = static_cast<const char*>(std::memchr(base + m_pos + m_scan, '<', m_end - m_pos - m_scan));
         if (!lt) {
             m_scan = m_end - m_pos;
             if (fill()) {
                 continue;
             }
+            base = m_buffer.data(); // the failed fill may still have moved the bytes
         }
+        const char* begin = base + m_pos;
         const char* end = lt ? lt : base + m_end;
         m_scan = 0;
         m_pos = size_t(end - base);

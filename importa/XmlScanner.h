@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <QString>
-#include <QStringDecoder>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +35,7 @@ public:
     /// The Text just read, in UTF-8.
     std::string_view text() const { return m_text; }
     /// utf8 as a QString; Malformed when it is not valid UTF-8.
-    QString toString(std::string_view utf8);
+    static QString toString(std::string_view utf8);
 
 private:
     enum class Step { Token, Skipped, NeedMore };
@@ -76,5 +75,4 @@ private:
     std::string m_decoded;
     std::vector<Attribute> m_attributes;
     size_t m_attributeCount = 0;
-    QStringDecoder m_utf8;
 };
