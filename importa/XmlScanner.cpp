@@ -348,6 +348,9 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
     if (qualified.empty()) {
         fail(QStringLiteral("'<' sem um nome de elemento"));
     }
+    if (qualified.front() == ':' || localName(qualified).empty()) {
+        fail(QStringLiteral("nome de elemento malformado: <%1").arg(shown(qualified)));
+    }
     m_attributeCount = 0;
     bool empty = false;
     for (;;) {

@@ -527,6 +527,7 @@ void TestImportaEntrada::testSheetXmlRefused_data()
     QTest::newRow("attribute without a value") << QByteArray("<row r/>") << "atributo malformado";
     QTest::newRow("lone /") << QByteArray("<row / >") << "'/' solto";
     QTest::newRow("< without a name") << QByteArray("< row/>") << "'<' sem um nome de elemento";
+    QTest::newRow("prefix without a name") << QByteArray("<x:/>") << "nome de elemento malformado: <x:";
 }
 
 void TestImportaEntrada::testSheetXmlRefused()
