@@ -18,6 +18,23 @@ bool endsName(char c)
     return isSpace(c) || c == '>' || c == '/' || c == '=' || c == '<' || c == '"' || c == '\'';
 }
 
+// The name that begins at p; p moves past it.
+std::string_view readName(const char*& p, const char* end)
+{
+    const char* begin = p;
+    while (p < end && !endsName(*p)) {
+        ++p;
+    }
+    return std::string_view(begin, size_t(p - begin));
+}
+
+void skipSpaces(const char*& p, const char* end)
+{
+    while (p < end && isSpace(*p)) {
+        ++p;
+    }
+}
+
 std::string_view localName(std::string_view qualified)
 {
     const size_t colon = qualified.rfind(':');
@@ -337,14 +354,10 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
     const char* base = m_buffer.data();
     const char* end = base + m_end;
     const char* p = base + m_pos + 1;
-    const char* nameBegin = p;
-    while (p < end && !endsName(*p)) {
-        ++p;
-    }
+    const std::string_view qualified = readName(p, end);
     if (p == end) {
         return Step::NeedMore;
     }
-    const std::string_view qualified(nameBegin, size_t(p - nameBegin));
     if (qualified.empty()) {
         fail(QStringLiteral("'<' sem um nome de elemento"));
     }
@@ -355,9 +368,7 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
     bool empty = false;
     for (;;) {
         const char* before = p;
-        while (p < end && isSpace(*p)) {
-            ++p;
-        }
+        skipSpaces(p, end);
         if (p == end) {
             return Step::NeedMore;
         }
@@ -379,14 +390,8 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
         if (p == before) {
             fail(QStringLiteral("atributos sem espaço entre eles na marca <%1>").arg(shown(qualified)));
         }
-        const char* attributeBegin = p;
-        while (p < end && !endsName(*p)) {
-            ++p;
-        }
-        const std::string_view attributeName(attributeBegin, size_t(p - attributeBegin));
-        while (p < end && isSpace(*p)) {
-            ++p;
-        }
+        const std::string_view attributeName = readName(p, end);
+        skipSpaces(p, end);
         if (p == end) {
             return Step::NeedMore;
         }
@@ -394,9 +399,7 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
             fail(QStringLiteral("atributo malformado na marca <%1>").arg(shown(qualified)));
         }
         ++p;
-        while (p < end && isSpace(*p)) {
-            ++p;
-        }
+        skipSpaces(p, end);
         if (p == end) {
             return Step::NeedMore;
         }
@@ -447,14 +450,8 @@ XmlScanner::Step XmlScanner::endTag(Token& token)
     const char* base = m_buffer.data();
     const char* end = base + m_end;
     const char* p = base + m_pos + 2;
-    const char* nameBegin = p;
-    while (p < end && !endsName(*p)) {
-        ++p;
-    }
-    const std::string_view qualified(nameBegin, size_t(p - nameBegin));
-    while (p < end && isSpace(*p)) {
-        ++p;
-    }
+    const std::string_view qualified = readName(p, end);
+    skipSpaces(p, end);
     if (p == end) {
         return Step::NeedMore;
     }
