@@ -51,13 +51,13 @@ std::string_view trimmed(std::string_view text)
     return std::string_view(view.data(), size_t(view.size()));
 }
 
-QString numberCellText(std::string_view bytes, XmlScanner& xml)
+QString numberCellText(std::string_view bytes)
 {
     QString plain;
     if (plainNumberText(trimmed(bytes), plain)) {
         return plain;
     }
-    const QString raw = xml.toString(bytes);
+    const QString raw = XmlScanner::toString(bytes);
     static const QRegularExpression decimal(
         QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([-+]?[0-9]{1,3}))?$"));
     const QString value = raw.trimmed();
@@ -378,6 +378,7 @@ void XlsxReader::selectSheet(int index)
     }
     m_xml = scanner(m_sheet);
     m_lastRow = 0;
+    m_recent.clear();
 }
 
 int XlsxReader::progress() const
@@ -397,12 +398,53 @@ bool XlsxReader::next(SheetRow& row)
     }
 }
 
+QString XlsxReader::cellText(CellType type, int column)
+{
+    // A column often holds what it held in the row before (a laboratory, a class, "-"): that text again,
+    // without converting or allocating it anew.
+    constexpr int kRecentColumns = 64;
+    Recent* recent = nullptr;
+    if (column < kRecentColumns) {
+        if (m_recent.size() <= size_t(column)) {
+            m_recent.resize(size_t(column) + 1);
+        }
+        recent = &m_recent[size_t(column)];
+        if (recent->valid && recent->type == type && recent->raw == m_value) {
+            return recent->text;
+        }
+    }
+    QString text;
+    if (type == CellType::Shared) {
+        bool ok = false;
+        const std::string_view digits = trimmed(m_value);
+        const int index = QByteArrayView(digits.data(), qsizetype(digits.size())).toInt(&ok);
+        if (!ok || index < 0 || index >= m_shared.size()) {
+            damaged(QStringLiteral("texto compartilhado %1 inexistente")
+                        .arg(QString::fromUtf8(m_value.data(), qsizetype(m_value.size()))));
+        }
+        text = m_shared.at(index);
+    } else if (type == CellType::Inline) {
+        text = unescape(XmlScanner::toString(m_value));
+    } else if (type == CellType::Number) {
+        text = numberCellText(m_value);
+    } else {
+        text = XmlScanner::toString(m_value); // booleans, errors, dates as written
+    }
+    if (recent) {
+        recent->valid = true;
+        recent->type = type;
+        recent->raw.assign(m_value); // within the capacity it has, mostly
+        recent->text = text;
+    }
+    return text;
+}
+
 bool XlsxReader::nextRow(SheetRow& row)
 {
     XmlScanner& xml = *m_xml;
     bool inRow = false;
     int column = 0;
-    enum class Type { Number, Shared, Inline, Other } type = Type::Number;
+    CellType type = CellType::Number;
     bool capture = false; // inside <v>, or <t> of an inline string outside <rPh>
     int phonetic = 0;
     bool hasValue = false;
@@ -431,10 +473,10 @@ bool XlsxReader::nextRow(SheetRow& row)
                     column = at;
                 }
                 const std::string_view t = xml.attribute("t", attribute) ? attribute : std::string_view();
-                type = t.empty() || t == "n"            ? Type::Number
-                       : t == "s"                       ? Type::Shared
-                       : t == "inlineStr" || t == "str" ? Type::Inline
-                                                        : Type::Other;
+                type = t.empty() || t == "n"            ? CellType::Number
+                       : t == "s"                       ? CellType::Shared
+                       : t == "inlineStr" || t == "str" ? CellType::Inline
+                                                        : CellType::Other;
                 m_value.clear();
                 hasValue = false;
             } else if (name == "v" || (name == "t" && phonetic == 0)) {
@@ -454,25 +496,7 @@ bool XlsxReader::nextRow(SheetRow& row)
             } else if (name == "rPh") {
                 --phonetic;
             } else if (inRow && name == "c") {
-                QString text;
-                if (hasValue) {
-                    if (type == Type::Shared) {
-                        bool ok = false;
-                        const std::string_view digits = trimmed(m_value);
-                        const int index = QByteArrayView(digits.data(), qsizetype(digits.size())).toInt(&ok);
-                        if (!ok || index < 0 || index >= m_shared.size()) {
-                            damaged(QStringLiteral("texto compartilhado %1 inexistente")
-                                        .arg(QString::fromUtf8(m_value.data(), qsizetype(m_value.size()))));
-                        }
-                        text = m_shared.at(index);
-                    } else if (type == Type::Inline) {
-                        text = unescape(xml.toString(m_value));
-                    } else if (type == Type::Number) {
-                        text = numberCellText(m_value, xml);
-                    } else {
-                        text = xml.toString(m_value); // booleans, errors, dates as written
-                    }
-                }
+                const QString text = hasValue ? cellText(type, column) : QString();
                 while (row.cells.size() < column) {
                     row.cells << QString();
                 }

@@ -80,6 +80,9 @@ private:
     [[noreturn]] void tooLarge(const QString& what, qint64 limit) const;
     void readWorkbook();
     bool nextRow(SheetRow& row);
+    enum class CellType { Number, Shared, Inline, Other };
+    // The text of the cell of that type and column whose value m_value holds.
+    QString cellText(CellType type, int column);
     void readSharedStrings();
     [[noreturn]] void damaged(const QString& detail) const;
 
@@ -100,5 +103,13 @@ private:
     Part m_sheet;
     std::unique_ptr<XmlScanner> m_xml;
     std::string m_value; // the cell being read, as the file has it
+    struct Recent        // the last cell read in a column
+    {
+        bool valid = false;
+        CellType type = CellType::Number;
+        std::string raw;
+        QString text;
+    };
+    std::vector<Recent> m_recent;
     int m_lastRow = 0;
 };

@@ -469,6 +469,12 @@ void TestImportaEntrada::testSheetXml_data()
     QTest::newRow("a text longer than the scanner's first buffer")
         << inlined(QByteArray(200000, 'x') + "&amp;") << QByteArray()
         << QList<QStringList>{{"1", QString(200000, 'x') + "&"}};
+    QTest::newRow("one value in a column as text, number and shared string")
+        << QByteArray(R"(<row r="1"><c t="inlineStr"><is><t>007</t></is></c></row><row r="2"><c><v>007</v></c></row>)"
+                      R"(<row r="3"><c t="s"><v>0</v></c></row><row r="4"><c t="inlineStr"><is><t>0</t></is></c></row>)"
+                      R"(<row r="5"><c t="s"><v>0</v></c><c t="s"><v>0</v></c></row>)")
+        << QByteArray("<si><t>zero</t></si>")
+        << QList<QStringList>{{"1", "007"}, {"2", "7"}, {"3", "zero"}, {"4", "0"}, {"5", "zero", "zero"}};
     QTest::newRow("number and boolean cells")
         << QByteArray(R"(<row r="1"><c><v>007</v></c><c t="b"><v>1</v></c></row>)") << QByteArray()
         << QList<QStringList>{{"1", "7", "1"}};
