@@ -254,8 +254,13 @@ QString Catalogue::add(const ListRecord& r)
         m_subgroups[size_t(sub.value())].names.add(subgroupName);
         p.subgroups.insert(sub.value());
     }
+    // A list spells its types a few ways only: each is looked at once.
     static const QRegularExpression reference(QStringLiteral("\\bREFERENCIA\\b"));
-    if (reference.match(ListText::fold(r.tipo)).hasMatch()) {
+    auto isReference = m_referenceTipos.constFind(r.tipo);
+    if (isReference == m_referenceTipos.constEnd()) {
+        isReference = m_referenceTipos.insert(r.tipo, reference.match(ListText::fold(r.tipo)).hasMatch());
+    }
+    if (isReference.value()) {
         p.reference = true;
     }
 

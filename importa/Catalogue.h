@@ -176,6 +176,7 @@ private:
     QHash<QString, int> m_salIndex;
     QHash<QString, int> m_subgroupIndex;
     std::vector<SubgroupWork> m_subgroups;
+    QHash<QString, bool> m_referenceTipos; // type as written -> whether it names a reference drug
     int m_rowsWithoutClass = 0;
     int m_repeated = 0;
 };

@@ -65,27 +65,29 @@ struct DatabaseWriter::Settled
           prices(db.prepare(kInsertPrice)), tarjaInsert(db.prepare(kInsertTarja)), tarjaUpdate(db.prepare(kUpdateTarja))
     {
     }
-    // The presentations not written yet, then the bar codes and prices gained by the new ones, or by all
-    // (a repeated record adds to an older one) when all is set.
-    void write(const Catalogue& c, bool all, const std::function<void()>& step)
+    // The presentations of list not written yet, then the bar codes and prices gained by the new ones, or by
+    // all (a repeated record adds to an older one) when all is set. list[i] is presentation first + i; all
+    // needs the whole list.
+    void write(const std::vector<Catalogue::Presentation>& list, size_t first, bool all,
+               const std::function<void()>& step)
     {
         const size_t from = all ? 0 : written;
-        for (; written < c.presentations.size(); ++written) {
-            const Catalogue::Presentation& r = c.presentations[written];
+        for (; written < first + list.size(); ++written) {
+            const Catalogue::Presentation& r = list[written - first];
             (presentations << r.code << r.product << r.text).execute();
             step();
         }
         eansWritten.resize(written);
         pricesWritten.resize(written);
         for (size_t p = from; p < written; ++p) {
-            const Catalogue::Presentation& r = c.presentations[p];
+            const Catalogue::Presentation& r = list[p - first];
             for (qsizetype& i = eansWritten[p]; i < r.eans.size(); ++i) {
                 (eans << r.code << qint32(i + 1) << r.eans.at(i).toLongLong() << r.eans.at(i)).execute();
                 step();
             }
         }
         for (size_t p = from; p < written; ++p) {
-            const Catalogue::Presentation& r = c.presentations[p];
+            const Catalogue::Presentation& r = list[p - first];
             for (size_t& i = pricesWritten[p]; i < r.prices.size(); ++i) {
                 (prices << r.code << qint32(r.prices[i].rate + 1) << r.prices[i].cents).execute();
                 step();
@@ -93,7 +95,7 @@ struct DatabaseWriter::Settled
         }
         tarjas.resize(written);
         for (size_t p = from; p < written; ++p) {
-            const Catalogue::Presentation& r = c.presentations[p];
+            const Catalogue::Presentation& r = list[p - first];
             Tarja& t = tarjas[p];
             if (r.tarja.isEmpty() && !r.hospitalar) {
                 continue;
@@ -159,7 +161,7 @@ void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& sett
             step();
         }
     }
-    settled.write(c, true, step);
+    settled.write(c.presentations, 0, true, step);
     {
         DatabaseBuilder::Rows ins = db.prepare("INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (?, ?)");
         for (const auto& r : c.products) {
@@ -349,9 +351,9 @@ DatabaseWriter::DatabaseWriter(const QString& folder)
 
 DatabaseWriter::~DatabaseWriter() = default;
 
-void DatabaseWriter::writeSettled(const Catalogue& catalogue)
+void DatabaseWriter::writeSettled(const std::vector<Catalogue::Presentation>& added)
 {
-    translated([&] { m_settled->write(catalogue, false, [this] { ++m_settled->rows; }); });
+    translated([&] { m_settled->write(added, m_settled->written, false, [this] { ++m_settled->rows; }); });
 }
 
 void DatabaseWriter::finish(const Catalogue& catalogue, const Progress& progress)

@@ -26,9 +26,9 @@ public:
     DatabaseWriter& operator=(const DatabaseWriter&) = delete;
 
     /// Writes, while the list is still read, the rows that no later record can change: the presentations
-    /// added since the last call, with the bar codes and prices they have so far (a repeated record only
-    /// adds more of those). Raises ImportError.
-    void writeSettled(const Catalogue& catalogue);
+    /// added to the catalogue since the last call (the catalogue's next ones, as they were when taken), with
+    /// the bar codes and prices they had then (a repeated record only adds more of those). Raises ImportError.
+    void writeSettled(const std::vector<Catalogue::Presentation>& added);
 
     /// Writes the rest of the finished catalogue and puts the database in place, readable by everyone and
     /// writable by nobody; on failure raises ImportError, and the target stays as it was (so it does too

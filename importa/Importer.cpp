@@ -1,5 +1,6 @@
 #include "Importer.h"
 
+#include "Ahead.h"
 #include "Catalogue.h"
 #include "CsvReader.h"
 #include "DatabaseWriter.h"
@@ -135,29 +136,58 @@ ImportSummary Importer::run(const Options& options)
             ++summary.dropped[kind];
             summary.droppedRows[kind] << list.headerRow();
         }
-        // The database is built while the rest of the list is read.
-        writer.emplace(options.folder);
-        ListRecord record;
-        QString reason;
-        while (list.next(record, reason)) {
-            ++summary.rowsRead;
-            if (reason.isEmpty()) {
-                reason = catalogue->add(record);
+        // The database is built while the rest of the list is read. The records go into the catalogue in a
+        // thread of its own, which hands over every 1,024 rows the presentations added meanwhile; until it
+        // ends, only it touches the catalogue and the summary.
+        struct Added
+        {
+            std::vector<Catalogue::Presentation> presentations;
+            int rowsRead = 0;
+            int progress = 0;
+        };
+        bool listEnded = false;
+        size_t handedOver = 0;
+        Ahead<Added> cataloguing(4);
+        cataloguing.start([&](Added& added) {
+            if (listEnded) {
+                return false;
             }
-            if (!reason.isEmpty()) {
-                ++summary.skipped[reason];
-                QList<int>& rows = summary.skippedRows[reason];
-                if (rows.size() < Catalogue::kRowsListed) {
-                    rows << record.row;
+            ListRecord record;
+            QString reason;
+            do {
+                if (!list.next(record, reason)) {
+                    listEnded = true;
+                    break;
                 }
-            }
-            if (summary.rowsRead % 1024 == 0) {
-                writer->writeSettled(*catalogue);
-            }
-            if (summary.rowsRead % 2048 == 0) {
+                ++summary.rowsRead;
+                if (reason.isEmpty()) {
+                    reason = catalogue->add(record);
+                }
+                if (!reason.isEmpty()) {
+                    ++summary.skipped[reason];
+                    QList<int>& rows = summary.skippedRows[reason];
+                    if (rows.size() < Catalogue::kRowsListed) {
+                        rows << record.row;
+                    }
+                }
+            } while (summary.rowsRead % 1024 != 0);
+            const std::vector<Catalogue::Presentation>& all = catalogue->presentations;
+            added.presentations.assign(all.begin() + ptrdiff_t(handedOver), all.end());
+            handedOver = all.size();
+            added.rowsRead = summary.rowsRead;
+            added.progress = ahead.progress();
+            return true;
+        });
+        writer.emplace(options.folder);
+        Added added;
+        int said = 0;
+        while (cataloguing.next(added)) {
+            writer->writeSettled(added.presentations);
+            if (added.rowsRead % 2048 == 0 && added.rowsRead != said) {
+                said = added.rowsRead;
                 say(QStringLiteral("Lendo a lista: %1 linhas lidas (%2%)")
-                        .arg(summary.rowsRead)
-                        .arg(ahead.progress() / 10));
+                        .arg(added.rowsRead)
+                        .arg(added.progress / 10));
             }
         }
         say(QStringLiteral("Lendo a lista: %1 linhas lidas (100%)").arg(summary.rowsRead));

@@ -8,6 +8,9 @@ namespace {
 
 bool isBlank(QChar c)
 {
+    if (c.unicode() > 0x20 && c.unicode() < 0xA0) { // most characters: one test
+        return false;
+    }
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
            c == QChar(0x00A0) || c == QChar(0x2007) || c == QChar(0x202F);
 }
@@ -16,6 +19,23 @@ bool isBlank(QChar c)
 
 QString collapse(const QString& text)
 {
+    // Most cells need nothing: single spaces between words, none at the ends.
+    bool afterBlank = true;
+    bool clean = !text.isEmpty();
+    for (const QChar c : text) {
+        if (isBlank(c)) {
+            if (afterBlank || c != QLatin1Char(' ')) {
+                clean = false;
+                break;
+            }
+            afterBlank = true;
+        } else {
+            afterBlank = false;
+        }
+    }
+    if (clean && !afterBlank) {
+        return text;
+    }
     QString out;
     out.reserve(text.size());
     bool pending = false;

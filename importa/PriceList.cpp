@@ -191,15 +191,14 @@ void PriceList::findHeader()
 
 bool PriceList::next(ListRecord& record, QString& skipReason)
 {
+    std::array<QString, ColumnCount> texts; // each needed cell, blanks collapsed
     while (m_reader.next(m_row)) {
         const QStringList& cells = m_row.cells;
-        auto cell = [&](Column column) -> QString {
-            const int at = m_index[size_t(column)];
-            return at >= 0 && at < cells.size() ? cells.at(at) : QString();
-        };
         int filled = 0;
         for (int c = 0; c < ColumnCount; ++c) {
-            if (!ListText::collapse(cell(Column(c))).isEmpty()) {
+            const int at = m_index[size_t(c)];
+            texts[size_t(c)] = at >= 0 && at < cells.size() ? ListText::collapse(cells.at(at)) : QString();
+            if (!texts[size_t(c)].isEmpty()) {
                 ++filled;
             }
         }
@@ -223,8 +222,7 @@ bool PriceList::next(ListRecord& record, QString& skipReason)
             }
         }
         for (int c = 0; c < ColumnCount; ++c) {
-            const QString raw = cell(Column(c));
-            const QString text = ListText::collapse(raw);
+            const QString& text = texts[size_t(c)];
             if (!ListText::storable(text)) {
                 skipReason = QStringLiteral("caracteres que não são texto do Windows-1252 na coluna %1")
                                  .arg(columnTitle(Column(c)));

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "Ahead.h"
 #include "SheetReader.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 /// Reads the rows of another reader in a thread of its own, a bounded number of batches ahead of the
@@ -18,8 +15,8 @@
 class ReadAhead : public SheetReader
 {
 public:
-    explicit ReadAhead(SheetReader& source) : m_source(source) {}
-    ~ReadAhead() override;
+    explicit ReadAhead(SheetReader& source) : m_source(source), m_ahead(kBatches) {}
+    ~ReadAhead() override { m_ahead.stop(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -31,22 +28,18 @@ public:
     int progress() const override { return m_progress.load(std::memory_order_relaxed); }
 
 private:
-    void produce();
-    void stop() noexcept;
+    // Fills batch with the next rows; false at the end. Runs in the thread.
+    bool produce(std::vector<SheetRow>& batch);
 
     static constexpr size_t kBatchRows = 256;
     static constexpr size_t kBatches = 16;
 
     SheetReader& m_source;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<SheetRow>> m_batches; // read, not yet taken
-    bool m_end = false;                          // the thread has read its last row or failed
-    bool m_stop = false;
-    std::exception_ptr m_error;
+    Ahead<std::vector<SheetRow>> m_ahead;
+    // The thread's own: the reader has ended, or failed after the rows of the last batch.
+    bool m_sourceEnded = false;
+    std::exception_ptr m_failure;
     std::vector<SheetRow> m_taken; // the batch the caller is in
     size_t m_at = 0;
-    bool m_started = false;
     std::atomic<int> m_progress{0};
 };

@@ -16,42 +16,48 @@ namespace {
 // spreadsheet shows.
 // The common numbers without the pattern: digits alone (leading zeros dropped), or a point between digits
 // with at most 15 significant digits and no trailing zero, which 15 significant digits give back as written.
-bool plainNumberText(QStringView value, QString& text)
+bool plainNumberText(std::string_view value, QString& text)
 {
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        if (c == '.' && point < 0) {
+    size_t point = std::string_view::npos;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '.' && point == std::string_view::npos) {
             point = i;
         } else if (c < '0' || c > '9') {
             return false;
         }
     }
-    if (point < 0) {
-        if (value.isEmpty() || value.size() > 30) {
+    if (point == std::string_view::npos) {
+        if (value.empty() || value.size() > 30) {
             return false;
         }
-        qsizetype lead = 0;
-        while (lead + 1 < value.size() && value[lead] == QLatin1Char('0')) {
+        size_t lead = 0;
+        while (lead + 1 < value.size() && value[lead] == '0') {
             ++lead;
         }
-        text = value.mid(lead).toString();
+        text = QString::fromLatin1(value.data() + lead, qsizetype(value.size() - lead));
         return true;
     }
-    if (value.size() > 16 || point == 0 || point == value.size() - 1 || value.front() == QLatin1Char('0') ||
-        value.back() == QLatin1Char('0')) {
+    if (value.size() > 16 || point == 0 || point == value.size() - 1 || value.front() == '0' || value.back() == '0') {
         return false;
     }
-    text = value.toString();
+    text = QString::fromLatin1(value.data(), qsizetype(value.size()));
     return true;
 }
 
-QString numberCellText(const QString& raw)
+std::string_view trimmed(std::string_view text)
+{
+    const QByteArrayView view = QByteArrayView(text.data(), qsizetype(text.size())).trimmed();
+    return std::string_view(view.data(), size_t(view.size()));
+}
+
+QString numberCellText(std::string_view bytes)
 {
     QString plain;
-    if (plainNumberText(QStringView(raw).trimmed(), plain)) {
+    if (plainNumberText(trimmed(bytes), plain)) {
         return plain;
     }
+    const QString raw = XmlScanner::toString(bytes);
     static const QRegularExpression decimal(
         QStringLiteral("^([-+]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([-+]?[0-9]{1,3}))?$"));
     const QString value = raw.trimmed();
@@ -109,14 +115,14 @@ QString unescape(const QString& text)
 // "AB12" -> 27 (columns from 0); -1 when the reference has no letters or names a column past the last one a
 // sheet can have (XFD, the 16384th): more than three letters are refused before they are added up, so no run
 // of letters can overflow the count.
-int columnOf(QStringView ref)
+int columnOf(std::string_view ref)
 {
     constexpr int kLetters = 3;
     constexpr int kColumns = 16384;
     int column = 0;
     int letters = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.toUpper().unicode();
+    for (const char c : ref) {
+        const char u = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
         if (u < 'A' || u > 'Z') {
             break;
         }
@@ -230,6 +236,50 @@ void XlsxReader::closePart(Part& part) noexcept
     }
 }
 
+qint64 XlsxReader::read(Part& part, char* buffer, qint64 size)
+{
+    if (part.done) {
+        return 0;
+    }
+    const zip_int64_t n = zip_fread(part.file, buffer, zip_uint64_t(size));
+    if (n < 0) {
+        damaged(part.name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_file_strerror(part.file)));
+    }
+    if (n == 0) {
+        part.done = true;
+        return 0;
+    }
+    part.read += n;
+    unpacked(part, n);
+    return n;
+}
+
+std::unique_ptr<XmlScanner> XlsxReader::scanner(Part& part)
+{
+    return std::make_unique<XmlScanner>([this, &part](char* buffer, qint64 size) { return read(part, buffer, size); });
+}
+
+template <class Handle> void XlsxReader::scanPart(Part& part, Handle handle)
+{
+    try {
+        const std::unique_ptr<XmlScanner> xml = scanner(part);
+        for (;;) {
+            const XmlScanner::Token token = xml->next();
+            if (token == XmlScanner::Token::EndOfDocument) {
+                break;
+            }
+            handle(*xml, token);
+        }
+    } catch (const XmlScanner::Malformed& e) {
+        closePart(part);
+        damaged(part.name + QStringLiteral(": ") + e.detail);
+    } catch (...) {
+        closePart(part);
+        throw;
+    }
+    closePart(part);
+}
+
 void XlsxReader::readWorkbook()
 {
     QHash<QString, QString> targets; // relation id -> entry
@@ -238,46 +288,29 @@ void XlsxReader::readWorkbook()
     if (!openPart(rels, part)) {
         throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(rels));
     }
-    QXmlStreamReader xml;
-    try {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = nextToken(xml, part);
-            if (token == QXmlStreamReader::EndDocument) {
-                break;
-            }
-            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
-                QString target = xml.attributes().value(QLatin1String("Target")).toString();
-                target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-                targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
-            }
+    scanPart(part, [&targets](XmlScanner& xml, XmlScanner::Token token) {
+        std::string_view target;
+        std::string_view id;
+        if (token == XmlScanner::Token::Start && xml.name() == "Relationship" && xml.attribute("Target", target)) {
+            QString entry = xml.toString(target);
+            entry = entry.startsWith(QLatin1Char('/')) ? entry.mid(1) : QStringLiteral("xl/") + entry;
+            targets.insert(xml.attribute("Id", id) ? xml.toString(id) : QString(), entry);
         }
-        const QString book = QStringLiteral("xl/workbook.xml");
-        if (!openPart(book, part)) {
-            throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(book));
-        }
-        xml.clear();
-        for (;;) {
-            const QXmlStreamReader::TokenType token = nextToken(xml, part);
-            if (token == QXmlStreamReader::EndDocument) {
-                break;
-            }
-            if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
-                QString id;
-                for (const QXmlStreamAttribute& a : xml.attributes()) {
-                    if (a.name() == QLatin1String("id")) { // r:id, whatever the prefix
-                        id = a.value().toString();
-                    }
-                }
-                if (targets.contains(id)) {
-                    m_sheets.push_back({xml.attributes().value(QLatin1String("name")).toString(), targets.value(id)});
-                }
-            }
-        }
-    } catch (...) {
-        closePart(part);
-        throw;
+    });
+    const QString book = QStringLiteral("xl/workbook.xml");
+    if (!openPart(book, part)) {
+        throw ImportError(QStringLiteral("o arquivo não é uma planilha .xlsx (falta %1)").arg(book));
     }
-    closePart(part);
+    scanPart(part, [this, &targets](XmlScanner& xml, XmlScanner::Token token) {
+        std::string_view id; // r:id, whatever the prefix
+        std::string_view name;
+        if (token == XmlScanner::Token::Start && xml.name() == "sheet" && xml.attribute("id", id)) {
+            const QString key = xml.toString(id);
+            if (targets.contains(key)) {
+                m_sheets.push_back({xml.attribute("name", name) ? xml.toString(name) : QString(), targets.value(key)});
+            }
+        }
+    });
     if (m_sheets.empty()) {
         throw ImportError(QStringLiteral("a planilha .xlsx não tem nenhuma folha de dados"));
     }
@@ -302,59 +335,50 @@ void XlsxReader::readSharedStrings()
         closePart(part);
         return;
     }
-    QXmlStreamReader xml;
-    QString current;
+    std::string current;
     int phonetic = 0; // inside <rPh>: reading hints, not part of the text
     bool inText = false;
-    try {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = nextToken(xml, part);
-            if (token == QXmlStreamReader::EndDocument) {
-                break;
+    scanPart(part, [&](XmlScanner& xml, XmlScanner::Token token) {
+        switch (token) {
+        case XmlScanner::Token::Start:
+            if (xml.name() == "si") {
+                current.clear();
+            } else if (xml.name() == "rPh") {
+                ++phonetic;
+            } else if (xml.name() == "t") {
+                inText = phonetic == 0;
             }
-            switch (token) {
-            case QXmlStreamReader::StartElement:
-                if (xml.name() == QLatin1String("si")) {
-                    current.clear();
-                } else if (xml.name() == QLatin1String("rPh")) {
-                    ++phonetic;
-                } else if (xml.name() == QLatin1String("t")) {
-                    inText = phonetic == 0;
-                }
-                break;
-            case QXmlStreamReader::EndElement:
-                if (xml.name() == QLatin1String("si")) {
-                    m_shared.append(unescape(current));
-                } else if (xml.name() == QLatin1String("rPh")) {
-                    --phonetic;
-                } else if (xml.name() == QLatin1String("t")) {
-                    inText = false;
-                }
-                break;
-            case QXmlStreamReader::Characters:
-                if (inText) {
-                    current += xml.text();
-                }
-                break;
-            default:
-                break;
+            break;
+        case XmlScanner::Token::End:
+            if (xml.name() == "si") {
+                m_shared.append(unescape(xml.toString(current)));
+            } else if (xml.name() == "rPh") {
+                --phonetic;
+            } else if (xml.name() == "t") {
+                inText = false;
             }
+            break;
+        case XmlScanner::Token::Text:
+            if (inText) {
+                current += xml.text();
+            }
+            break;
+        case XmlScanner::Token::EndOfDocument:
+            break;
         }
-    } catch (...) {
-        closePart(part);
-        throw;
-    }
-    closePart(part);
+    });
 }
 
 void XlsxReader::selectSheet(int index)
 {
     const QString entry = m_sheets.at(size_t(index)).entry;
+    m_xml.reset();
     if (!openPart(entry, m_sheet)) {
         damaged(QStringLiteral("falta a folha %1").arg(entry));
     }
-    m_xml.clear();
+    m_xml = scanner(m_sheet);
     m_lastRow = 0;
+    m_recent.clear();
 }
 
 int XlsxReader::progress() const
@@ -362,109 +386,117 @@ int XlsxReader::progress() const
     return m_sheet.size > 0 ? int(qMin<qint64>(1000, m_sheet.read * 1000 / m_sheet.size)) : 0;
 }
 
-QXmlStreamReader::TokenType XlsxReader::nextToken(QXmlStreamReader& xml, Part& part)
-{
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token != QXmlStreamReader::Invalid) {
-            return token;
-        }
-        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-            damaged(part.name + QStringLiteral(": ") + xml.errorString());
-        }
-        if (part.done) {
-            damaged(part.name + QStringLiteral(": termina antes do fim"));
-        }
-        char buffer[1 << 16];
-        const zip_int64_t n = zip_fread(part.file, buffer, sizeof buffer);
-        if (n < 0) {
-            damaged(part.name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_file_strerror(part.file)));
-        }
-        if (n == 0) {
-            part.done = true;
-            continue;
-        }
-        part.read += n;
-        unpacked(part, n);
-        xml.addData(QByteArray(buffer, qsizetype(n)));
-    }
-}
-
 bool XlsxReader::next(SheetRow& row)
 {
     if (!m_sheet.file) {
         return false;
     }
+    try {
+        return nextRow(row);
+    } catch (const XmlScanner::Malformed& e) {
+        damaged(m_sheet.name + QStringLiteral(": ") + e.detail);
+    }
+}
+
+QString XlsxReader::cellText(CellType type, int column)
+{
+    // A column often holds what it held in the row before (a laboratory, a class, "-"): that text again,
+    // without converting or allocating it anew.
+    constexpr int kRecentColumns = 64;
+    Recent* recent = nullptr;
+    if (column < kRecentColumns) {
+        if (m_recent.size() <= size_t(column)) {
+            m_recent.resize(size_t(column) + 1);
+        }
+        recent = &m_recent[size_t(column)];
+        if (recent->valid && recent->type == type && recent->raw == m_value) {
+            return recent->text;
+        }
+    }
+    QString text;
+    if (type == CellType::Shared) {
+        bool ok = false;
+        const std::string_view digits = trimmed(m_value);
+        const int index = QByteArrayView(digits.data(), qsizetype(digits.size())).toInt(&ok);
+        if (!ok || index < 0 || index >= m_shared.size()) {
+            damaged(QStringLiteral("texto compartilhado %1 inexistente")
+                        .arg(QString::fromUtf8(m_value.data(), qsizetype(m_value.size()))));
+        }
+        text = m_shared.at(index);
+    } else if (type == CellType::Inline) {
+        text = unescape(XmlScanner::toString(m_value));
+    } else if (type == CellType::Number) {
+        text = numberCellText(m_value);
+    } else {
+        text = XmlScanner::toString(m_value); // booleans, errors, dates as written
+    }
+    if (recent) {
+        recent->valid = true;
+        recent->type = type;
+        recent->raw.assign(m_value); // within the capacity it has, mostly
+        recent->text = text;
+    }
+    return text;
+}
+
+bool XlsxReader::nextRow(SheetRow& row)
+{
+    XmlScanner& xml = *m_xml;
     bool inRow = false;
     int column = 0;
-    enum class Type { Number, Shared, Inline, Other } type = Type::Number;
-    QString value;
+    CellType type = CellType::Number;
     bool capture = false; // inside <v>, or <t> of an inline string outside <rPh>
     int phonetic = 0;
     bool hasValue = false;
+    std::string_view attribute;
     for (;;) {
-        const QXmlStreamReader::TokenType token = nextToken();
-        if (token == QXmlStreamReader::EndDocument) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::EndOfDocument) {
             closePart(m_sheet);
             return false;
         }
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = m_xml.name();
-            if (name == QLatin1String("row")) {
+        if (token == XmlScanner::Token::Start) {
+            const std::string_view name = xml.name();
+            if (name == "row") {
                 inRow = true;
                 row.cells.clear();
                 row.terminated = true;
                 bool ok = false;
-                const int number = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
+                const int number = xml.attribute("r", attribute)
+                                       ? QByteArrayView(attribute.data(), qsizetype(attribute.size())).toInt(&ok)
+                                       : 0;
                 row.number = ok && number > 0 ? number : m_lastRow + 1;
                 column = 0;
-            } else if (inRow && name == QLatin1String("c")) {
-                const QXmlStreamAttributes attributes = m_xml.attributes();
-                const int at = columnOf(attributes.value(QLatin1String("r")));
+            } else if (inRow && name == "c") {
+                const int at = xml.attribute("r", attribute) ? columnOf(attribute) : -1;
                 if (at >= 0) {
                     column = at;
                 }
-                const QStringView t = attributes.value(QLatin1String("t"));
-                type = t.isEmpty() || t == QLatin1String("n")                         ? Type::Number
-                       : t == QLatin1String("s")                                      ? Type::Shared
-                       : t == QLatin1String("inlineStr") || t == QLatin1String("str") ? Type::Inline
-                                                                                      : Type::Other;
-                value.clear();
+                const std::string_view t = xml.attribute("t", attribute) ? attribute : std::string_view();
+                type = t.empty() || t == "n"            ? CellType::Number
+                       : t == "s"                       ? CellType::Shared
+                       : t == "inlineStr" || t == "str" ? CellType::Inline
+                                                        : CellType::Other;
+                m_value.clear();
                 hasValue = false;
-            } else if (name == QLatin1String("v") || (name == QLatin1String("t") && phonetic == 0)) {
+            } else if (name == "v" || (name == "t" && phonetic == 0)) {
                 capture = true;
                 hasValue = true;
-            } else if (name == QLatin1String("rPh")) {
+            } else if (name == "rPh") {
                 ++phonetic;
             }
-        } else if (token == QXmlStreamReader::Characters) {
+        } else if (token == XmlScanner::Token::Text) {
             if (capture) {
-                value += m_xml.text();
+                m_value += xml.text();
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = m_xml.name();
-            if (name == QLatin1String("v") || name == QLatin1String("t")) {
+        } else if (token == XmlScanner::Token::End) {
+            const std::string_view name = xml.name();
+            if (name == "v" || name == "t") {
                 capture = false;
-            } else if (name == QLatin1String("rPh")) {
+            } else if (name == "rPh") {
                 --phonetic;
-            } else if (inRow && name == QLatin1String("c")) {
-                QString text;
-                if (hasValue) {
-                    if (type == Type::Shared) {
-                        bool ok = false;
-                        const int index = value.trimmed().toInt(&ok);
-                        if (!ok || index < 0 || index >= m_shared.size()) {
-                            damaged(QStringLiteral("texto compartilhado %1 inexistente").arg(value));
-                        }
-                        text = m_shared.at(index);
-                    } else if (type == Type::Inline) {
-                        text = unescape(value);
-                    } else if (type == Type::Number) {
-                        text = numberCellText(value);
-                    } else {
-                        text = value; // booleans, errors, dates as written
-                    }
-                }
+            } else if (inRow && name == "c") {
+                const QString text = hasValue ? cellText(type, column) : QString();
                 while (row.cells.size() < column) {
                     row.cells << QString();
                 }
@@ -474,7 +506,7 @@ bool XlsxReader::next(SheetRow& row)
                     row.cells[column] = text;
                 }
                 ++column;
-            } else if (name == QLatin1String("row")) {
+            } else if (name == "row") {
                 m_lastRow = row.number;
                 return true;
             }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "SheetReader.h"
+#include "XmlScanner.h"
 
-#include <QByteArray>
+#include <memory>
 #include <QString>
-#include <QXmlStreamReader>
+#include <string>
 #include <vector>
 
 struct zip;
@@ -67,13 +68,21 @@ private:
     // Opens name for reading; false when the zip has no such part.
     bool openPart(const QString& name, Part& part);
     static void closePart(Part& part) noexcept;
-    // Next token of xml, feeding it from part as it asks for more.
-    QXmlStreamReader::TokenType nextToken(QXmlStreamReader& xml, Part& part);
-    QXmlStreamReader::TokenType nextToken() { return nextToken(m_xml, m_sheet); }
+    // Up to size bytes more of part, 0 at its end.
+    qint64 read(Part& part, char* buffer, qint64 size);
+    // A scanner of part's XML.
+    std::unique_ptr<XmlScanner> scanner(Part& part);
+    // Reads the whole of part through handle(scanner, token), which it calls for each token; a malformed
+    // part is damaged.
+    template <class Handle> void scanPart(Part& part, Handle handle);
     // Counts bytes more of part against the limits.
     void unpacked(const Part& part, qint64 bytes);
     [[noreturn]] void tooLarge(const QString& what, qint64 limit) const;
     void readWorkbook();
+    bool nextRow(SheetRow& row);
+    enum class CellType { Number, Shared, Inline, Other };
+    // The text of the cell of that type and column whose value m_value holds.
+    QString cellText(CellType type, int column);
     void readSharedStrings();
     [[noreturn]] void damaged(const QString& detail) const;
 
@@ -92,6 +101,15 @@ private:
     SharedStrings m_shared;
 
     Part m_sheet;
-    QXmlStreamReader m_xml;
+    std::unique_ptr<XmlScanner> m_xml;
+    std::string m_value; // the cell being read, as the file has it
+    struct Recent        // the last cell read in a column
+    {
+        bool valid = false;
+        CellType type = CellType::Number;
+        std::string raw;
+        QString text;
+    };
+    std::vector<Recent> m_recent;
     int m_lastRow = 0;
 };

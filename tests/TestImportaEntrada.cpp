@@ -1,9 +1,11 @@
 // The importer's readers over hostile files: zips that unpack to far more than they weigh, cell references
-// past the last column, and .xls files that the parsing library may crash or hang on.
+// past the last column, sheets whose XML is odd or malformed, and .xls files that the parsing library may
+// crash or hang on.
 #include "ImportError.h"
 #include "ListaFixture.h"
 #include "SheetReader.h"
 #include "XlsReader.h"
+#include "XmlScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -161,6 +163,44 @@ QList<pid_t> childProcesses()
     return pids;
 }
 
+// The tokens of an XML document fed chunk bytes at a time, as "S:name[v=value]" (the attribute v when
+// there is one), "T:text" and "E:name", one a line; or "error: " and the scanner's detail.
+QString scanned(const QByteArray& document, qsizetype chunk)
+{
+    qsizetype at = 0;
+    XmlScanner xml([&](char* buffer, qint64 size) {
+        const qsizetype n = std::min({qsizetype(size), chunk, document.size() - at});
+        std::copy_n(document.constData() + at, n, buffer);
+        at += n;
+        return qint64(n);
+    });
+    QStringList tokens;
+    try {
+        for (XmlScanner::Token token; (token = xml.next()) != XmlScanner::Token::EndOfDocument;) {
+            std::string_view v;
+            if (token == XmlScanner::Token::Start) {
+                tokens << "S:" + xml.toString(xml.name()) +
+                              (xml.attribute("v", v) ? "[v=" + xml.toString(v) + "]" : "");
+            } else if (token == XmlScanner::Token::End) {
+                tokens << "E:" + xml.toString(xml.name());
+            } else {
+                tokens << "T:" + xml.toString(xml.text());
+            }
+        }
+    } catch (const XmlScanner::Malformed& e) {
+        return "error: " + e.detail;
+    }
+    return tokens.join('\n');
+}
+
+// A workbook of one sheet holding the bytes of sheet inside <sheetData>, as they are.
+QList<Part> workbookOf(const QByteArray& sheet)
+{
+    QList<Part> parts = workbook({QByteArray()});
+    parts[0].content = QByteArray(kSheet).replace("%1", sheet);
+    return parts;
+}
+
 // Every row of a sheet.
 QList<QStringList> rowsOf(SheetReader& reader, int sheet)
 {
@@ -190,6 +230,12 @@ private slots:
     void testCellReference();
     void testNumberCell_data();
     void testNumberCell();
+    void testSheetXml_data();
+    void testSheetXml();
+    void testSheetXmlRefused_data();
+    void testSheetXmlRefused();
+    void testXmlScanner_data();
+    void testXmlScanner();
 
     // .xls: the library runs in a child process.
     void testXlsSheetsAgain();
@@ -368,6 +414,183 @@ void TestImportaEntrada::testNumberCell()
     QList<QStringList> rows;
     QCOMPARE(readAll(path, &rows), QString());
     QCOMPARE(rows, (QList<QStringList>{{text, text}}));
+}
+
+void TestImportaEntrada::testSheetXml_data()
+{
+    QTest::addColumn<QByteArray>("sheet");        // inside <sheetData>
+    QTest::addColumn<QByteArray>("shared");       // inside <sst>, or nothing
+    QTest::addColumn<QList<QStringList>>("rows"); // each row's number, then its cells
+
+    const auto inlined = [](const QByteArray& text) {
+        return R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + text + "</t></is></c></row>";
+    };
+    QTest::newRow("CRLF and a lone CR become LF")
+        << inlined("a\r\nb\rc\nd") << QByteArray() << QList<QStringList>{{"1", "a\nb\nc\nd"}};
+    QTest::newRow("entities") << inlined("&lt;a&gt; &amp; &quot;b&quot; &apos;c&apos;") << QByteArray()
+                              << QList<QStringList>{{"1", "<a> & \"b\" 'c'"}};
+    QTest::newRow("character references")
+        << inlined("&#65;&#x42;&#xe7;&#231;&#x1F48A;&#13;&#0000066;") << QByteArray()
+        << QList<QStringList>{{"1", QString("ABçç") + QString::fromUcs4(U"\U0001F48A", 1) + "\rB"}};
+    QTest::newRow("the OOXML escape of a character")
+        << inlined("a_x0009_b") << QByteArray() << QList<QStringList>{{"1", "a\tb"}};
+    QTest::newRow("white space kept")
+        << inlined("  a  b  ") + R"(<row r="2"><c t="inlineStr"><is><t xml:space="preserve"> </t></is></c></row>)"
+        << QByteArray() << QList<QStringList>{{"1", "  a  b  "}, {"2", " "}};
+    QTest::newRow("empty cells")
+        << QByteArray(
+               R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"/><c r="C2" t="s"></c>)"
+               R"(<c r="D2" t="inlineStr"><is><t></t></is></c><c r="E2" t="inlineStr"><is><t>e</t></is></c></row>)")
+        << QByteArray() << QList<QStringList>{{"2", "a", "", "", "", "e"}};
+    QTest::newRow("no r attributes")
+        << QByteArray(R"(<row><c t="inlineStr"><is><t>a</t></is></c><c t="inlineStr"><is><t>b</t></is></c></row>)"
+                      R"(<row><c><v>7</v></c></row><row r="5"><c><v>8</v></c></row><row><c><v>9</v></c></row>)")
+        << QByteArray() << QList<QStringList>{{"1", "a", "b"}, {"2", "7"}, {"5", "8"}, {"6", "9"}};
+    QTest::newRow("rich-text runs and reading hints of an inline string")
+        << QByteArray(R"(<row r="1"><c t="inlineStr"><is><r><t>Dipi</t></r><r><rPr><b/><sz val="11"/></rPr>)"
+                      R"(<t>rona</t></r><rPh sb="0" eb="1"><t>x</t></rPh></is></c></row>)")
+        << QByteArray() << QList<QStringList>{{"1", "Dipirona"}};
+    QTest::newRow("shared strings: runs, hints, blanks, entities")
+        << QByteArray(R"(<row r="1"><c t="s"><v>0</v></c><c t="s"><v> 1 </v></c><c t="s"><v>2</v></c></row>)")
+        << QByteArray(R"(<si><r><t>Dipi</t></r><r><rPr><i/></rPr><t>rona</t></r><rPh sb="0" eb="1"><t>x</t></rPh></si>)"
+                      R"(<si><t xml:space="preserve"> a&amp;b&#13;</t></si><si><t/></si>)")
+        << QList<QStringList>{{"1", "Dipirona", " a&b\r", ""}};
+    QTest::newRow("namespace prefixes")
+        << QByteArray(R"(<x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="3">)"
+                      R"(<x:c r="B3" t="inlineStr"><x:is><x:t>p</x:t></x:is></x:c></x:row>)")
+        << QByteArray() << QList<QStringList>{{"3", "", "p"}};
+    QTest::newRow("comments, processing instructions, CDATA")
+        << QByteArray(R"(<!-- <row r="9"> --><row r="1"><?pi <x>?><c t="inlineStr"><is><t>a<![CDATA[<b> & ]]>c)"
+                      R"(</t></is></c></row>)")
+        << QByteArray() << QList<QStringList>{{"1", "a<b> & c"}};
+    QTest::newRow("single quotes, blanks around =, references in attributes")
+        << QByteArray("<row r = '&#52;'\n\t><c r='B4' t = \"inlineStr\"><is><t>q</t></is></c></row>") << QByteArray()
+        << QList<QStringList>{{"4", "", "q"}};
+    QTest::newRow("a text longer than the scanner's first buffer")
+        << inlined(QByteArray(200000, 'x') + "&amp;") << QByteArray()
+        << QList<QStringList>{{"1", QString(200000, 'x') + "&"}};
+    QTest::newRow("one value in a column as text, number and shared string")
+        << QByteArray(R"(<row r="1"><c t="inlineStr"><is><t>007</t></is></c></row><row r="2"><c><v>007</v></c></row>)"
+                      R"(<row r="3"><c t="s"><v>0</v></c></row><row r="4"><c t="inlineStr"><is><t>0</t></is></c></row>)"
+                      R"(<row r="5"><c t="s"><v>0</v></c><c t="s"><v>0</v></c></row>)")
+        << QByteArray("<si><t>zero</t></si>")
+        << QList<QStringList>{{"1", "007"}, {"2", "7"}, {"3", "zero"}, {"4", "0"}, {"5", "zero", "zero"}};
+    QTest::newRow("number and boolean cells")
+        << QByteArray(R"(<row r="1"><c><v>007</v></c><c t="b"><v>1</v></c></row>)") << QByteArray()
+        << QList<QStringList>{{"1", "7", "1"}};
+}
+
+void TestImportaEntrada::testSheetXml()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, shared);
+    QFETCH(QList<QStringList>, rows);
+
+    QList<Part> parts = workbookOf(sheet);
+    if (!shared.isEmpty()) {
+        parts << Part{
+            "xl/sharedStrings.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                shared + "</sst>"};
+    }
+    const QString path = m_dir->filePath("xml.xlsx");
+    QCOMPARE(writeZip(path, parts), QString());
+    try {
+        const auto reader = SheetReader::open(path);
+        QCOMPARE(rowsOf(*reader, 0), rows);
+    } catch (const ImportError& e) {
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+void TestImportaEntrada::testSheetXmlRefused_data()
+{
+    QTest::addColumn<QByteArray>("sheet"); // inside <sheetData>
+    QTest::addColumn<QString>("detail");   // what the message says after the part's name
+
+    const auto inlined = [](const QByteArray& text) {
+        return R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + text + "</t></is></c></row>";
+    };
+    QTest::newRow("DOCTYPE") << QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]>") << "declaração não suportada";
+    QTest::newRow("unknown entity") << inlined("&nbsp;") << "entidade desconhecida: &nbsp;";
+    QTest::newRow("a bare &") << inlined("a & b") << "'&' sem uma entidade";
+    QTest::newRow("reference to NUL") << inlined("&#0;") << "referência a caractere inválida: &#0;";
+    QTest::newRow("reference to a surrogate") << inlined("&#xD800;") << "referência a caractere inválida";
+    QTest::newRow("reference past Unicode") << inlined("&#x110000;") << "referência a caractere inválida";
+    QTest::newRow("reference of twenty digits")
+        << inlined("&#99999999999999999999;") << "referência a caractere inválida";
+    QTest::newRow("reference without digits") << inlined("&#x;") << "referência a caractere inválida";
+    QTest::newRow("control byte") << inlined("a\x01") << "caractere de controle 1";
+    QTest::newRow("bytes that are not UTF-8") << inlined("a\xC3\x28") << "texto que não é UTF-8 válido";
+    QTest::newRow("UTF-8 cut short") << inlined("a\xE2\x82") << "texto que não é UTF-8 válido";
+    QTest::newRow("end tag of another element")
+        << QByteArray("<row><c></row>") << "</row> não fecha o elemento aberto <c>";
+    QTest::newRow("element left open") << QByteArray("<row><c t=\"inlineStr\"><is><t>a")
+                                       << "</sheetData> não fecha o elemento aberto <t>";
+    QTest::newRow("< in an attribute") << QByteArray("<row r=\"<\"/>") << "'<' no valor de um atributo da marca <row>";
+    QTest::newRow("attribute without quotes") << QByteArray("<row r=1/>") << "valor de atributo sem aspas";
+    QTest::newRow("attributes run together") << QByteArray("<row r=\"1\"t=\"2\"/>") << "atributos sem espaço";
+    QTest::newRow("attribute without a value") << QByteArray("<row r/>") << "atributo malformado";
+    QTest::newRow("lone /") << QByteArray("<row / >") << "'/' solto";
+    QTest::newRow("< without a name") << QByteArray("< row/>") << "'<' sem um nome de elemento";
+    QTest::newRow("prefix without a name") << QByteArray("<x:/>") << "nome de elemento malformado: <x:";
+}
+
+void TestImportaEntrada::testSheetXmlRefused()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, detail);
+
+    const QString path = m_dir->filePath("xml.xlsx");
+    QCOMPARE(writeZip(path, workbookOf(sheet)), QString());
+    const QString error = readAll(path);
+    const QString expected = "o arquivo .xlsx está corrompido ou incompleto (xl/worksheets/sheet1.xml: " + detail;
+    QVERIFY2(error.startsWith(expected), qPrintable(error));
+}
+
+void TestImportaEntrada::testXmlScanner_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("tokens");
+
+    QTest::newRow("byte order mark and declaration")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a v=\"1\"/>\n")
+        << "S:a[v=1]\nE:a";
+    QTest::newRow("empty root, blanks and comments around")
+        << QByteArray(" <!--x--> <a></a> <!--y--> <?z?> ") << "S:a\nE:a";
+    QTest::newRow("white space in an attribute becomes spaces, references stay")
+        << QByteArray("<a v=\"x\r\ny\tz\n&#10;&#9;&#13;w\"/>") << "S:a[v=x y z \n\t\rw]\nE:a";
+    QTest::newRow("a namespace declaration is no attribute")
+        << QByteArray("<p:a xmlns:v=\"u\" p:v=\"2\" xmlns:p=\"q\"/>") << "S:a[v=2]\nE:a";
+    QTest::newRow("text and CDATA") << QByteArray("<a>x<![CDATA[&<]]>y<b/>\r\n</a>")
+                                    << "S:a\nT:x\nT:&<\nT:y\nS:b\nE:b\nT:\n\nE:a";
+    QTest::newRow("a text across many buffers") << "<a>" + QByteArray(300000, 'y') + "</a>"
+                                                << "S:a\nT:" + QString(300000, 'y') + "\nE:a";
+    QTest::newRow("empty input") << QByteArray() << "error: termina antes do fim";
+    QTest::newRow("only a declaration") << QByteArray("<?xml version=\"1.0\"?>") << "error: termina antes do fim";
+    QTest::newRow("ends inside a tag") << QByteArray("<a><b v=\"1") << "error: termina antes do fim";
+    QTest::newRow("ends inside a comment") << QByteArray("<a><!-- x") << "error: termina antes do fim";
+    QTest::newRow("ends with an element open") << QByteArray("<a><b></b>") << "error: termina antes do fim";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0a\0/\0>\0", 10) << "error: codificação UTF-16 não suportada";
+    QTest::newRow("declared encoding other than UTF-8")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>")
+        << "error: codificação ISO-8859-1 não suportada";
+    QTest::newRow("text outside the root") << QByteArray("<a/>x") << "error: texto fora do elemento raiz: x";
+    QTest::newRow("a second root") << QByteArray("<a/><b/>") << "error: um segundo elemento raiz <b>";
+    QTest::newRow("CDATA outside the root") << QByteArray("<![CDATA[x]]><a/>") << "error: CDATA fora do elemento raiz";
+    QTest::newRow("end tag with nothing open") << QByteArray("</a>") << "error: </a> não fecha o elemento aberto <>";
+}
+
+void TestImportaEntrada::testXmlScanner()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, tokens);
+
+    // Whatever the bytes each read brings, even one at a time, the tokens are the same.
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(1) << 20}) {
+        QCOMPARE(scanned(document, chunk).left(400), tokens.left(400));
+        QCOMPARE(scanned(document, chunk), tokens);
+    }
 }
 
 void TestImportaEntrada::testXlsSheetsAgain()
