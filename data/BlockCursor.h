@@ -40,7 +40,7 @@ public:
     /// the rows that did arrive.
     void readBlock();
     /// Rows of one step of a background read: a user's call waits at most for one step.
-    static constexpr int kBackgroundStepRows = 100;
+    static constexpr int kBackgroundStepRows = 25;
     /// Queues the read of the next block behind the user's calls, in steps of kBackgroundStepRows; done runs on
     /// context's thread once it has ended (Database::runInBackground). False when there is nothing to read or nobody to
     /// read it. Until takeBack() the cursor belongs to the connection's thread: nothing else may be asked of it.

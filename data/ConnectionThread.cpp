@@ -94,6 +94,23 @@ void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
     m_wake.notify_all();
 }
 
+void ConnectionThread::holdBackground(bool held)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = held;
+    }
+    if (!held) {
+        m_wake.notify_all();
+    }
+}
+
+bool ConnectionThread::backgroundHeld() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
 bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -112,7 +129,7 @@ void ConnectionThread::loop()
         std::shared_ptr<ConnectionCall> call;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || !m_background.empty(); });
+            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || (!m_held && !m_background.empty()); });
             if (!m_calls.empty()) {
                 call = std::move(m_calls.front());
                 m_calls.pop_front();

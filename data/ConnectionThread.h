@@ -90,8 +90,9 @@ private:
 
 /// The connection's own thread: it runs the calls handed to it one at a time. The user's calls come first, in
 /// the order they came; background calls (a long list read a block at a time) run only when no user's call
-/// waits, so a user's call waits at most for the background call running at that moment. The destructor lets
-/// the user's calls already handed over finish, drops the background calls not started, then joins the thread.
+/// waits and the background is not held, so a user's call waits at most for the background step running at
+/// that moment. The destructor lets the user's calls already handed over finish, drops the background calls not
+/// started, then joins the thread.
 class ConnectionThread
 {
 public:
@@ -106,15 +107,19 @@ public:
     bool withdraw(const std::shared_ptr<ConnectionCall>& call);
     /// How many background calls have started so far.
     quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
+    /// While held, no background step starts (the one running ends as it would); the user's calls run.
+    void holdBackground(bool held);
+    bool backgroundHeld() const;
 
 private:
     void loop();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<ConnectionCall>> m_calls;
     std::deque<std::shared_ptr<ConnectionCall>> m_background;
     std::atomic<quint64> m_backgroundStarted{0};
+    bool m_held = false;
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the members above exist
 };

@@ -78,7 +78,10 @@ public:
         const std::shared_future<void> solto = m_portao.get_future().share();
         m_call = DM->Conexao.runInBackground([solto] { solto.wait(); }, {}, qApp, [] {});
         while (m_call && DM->Conexao.backgroundCallsStarted() == antes) {
-            std::this_thread::yield(); // the thread takes the holding call
+            // The thread takes the holding call once a user's last call has been answered (the connection's
+            // posted release), not before.
+            QCoreApplication::sendPostedEvents(&DM->Conexao);
+            std::this_thread::yield();
         }
         m_inicio = DM->Conexao.backgroundCallsStarted();
     }
