@@ -105,6 +105,8 @@ public:
     /// delivered, the repaints among them, so that the answer is painted before the load takes the engine
     /// again. A user's call holds it by itself.
     void holdBackground();
+    /// Held, its release not yet delivered.
+    bool backgroundHeld() const { return m_backgroundHeld; }
     /// How many background calls have started on the connection's thread so far.
     quint64 backgroundCallsStarted() const { return m_thread ? m_thread->backgroundCallsStarted() : 0; }
 

@@ -128,6 +128,21 @@ private:
     std::shared_ptr<Retencao> m_retencao;
 };
 
+// Notes, at each paint of a widget, whether the load was held.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<bool> held;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            held.push_back(DM->Conexao.backgroundHeld());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestCargaFundo : public QObject
@@ -141,6 +156,8 @@ private slots:
     void userCallGoesFirst();
     void wholeListArrives_data();
     void wholeListArrives();
+    void answerPaintedFirst_data();
+    void answerPaintedFirst();
     void loadDroppedCleanly_data();
     void loadDroppedCleanly();
 
@@ -242,6 +259,53 @@ void TestCargaFundo::wholeListArrives()
     QCOMPARE(grade->currentIndex().row(), linha);
     QCOMPARE(descricao->text(), nome(linha));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestCargaFundo::answerPaintedFirst_data()
+{
+    QTest::addColumn<bool>("tecla");
+    QTest::addColumn<int>("linha");
+
+    QTest::newRow("keystroke") << true << 10;
+    QTest::newRow("move down") << false << 1;
+}
+
+// What the user asked for is painted before the load reads on: a keystroke's calls and a move of the list's row
+// hold the background until the events posted by then, the repaints among them, have been delivered. The load
+// then goes on and brings the whole list.
+void TestCargaFundo::answerPaintedFirst()
+{
+    QFETCH(bool, tecla);
+    QFETCH(int, linha);
+
+    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+    auto* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    auto* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+    QVERIFY(grade && caixa && descricao);
+    caixa->clear();
+    QCoreApplication::processEvents(); // the load begins
+    QVERIFY(DM->qrProdutos.loadingInBackground());
+    QVERIFY(!DM->Conexao.backgroundHeld());
+
+    PaintWatch pinturas(tecla ? static_cast<QWidget*>(descricao) : grade->viewport());
+    if (tecla) {
+        QTest::keyClicks(caixa, nome(linha));
+        QCOMPARE(descricao->text(), nome(linha));
+    } else {
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_Down);
+    }
+    QCOMPARE(DM->qrProdutos.currentRow(), linha);
+    QVERIFY(DM->Conexao.backgroundHeld());
+    QCoreApplication::processEvents();
+    QVERIFY(!pinturas.held.empty());
+    QCOMPARE(pinturas.held.front(), true);
+    QVERIFY(!DM->Conexao.backgroundHeld());
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+    QCOMPARE(grade->currentIndex().row(), linha);
 }
 
 void TestCargaFundo::loadDroppedCleanly_data()
