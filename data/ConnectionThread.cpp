@@ -81,6 +81,7 @@ void ConnectionThread::start(std::shared_ptr<ConnectionCall> call)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(std::move(call));
+        m_yield = true;
     }
     m_wake.notify_all();
 }
@@ -99,6 +100,7 @@ void ConnectionThread::holdBackground(bool held)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_held = held;
+        m_yield = held || !m_calls.empty();
     }
     if (!held) {
         m_wake.notify_all();
@@ -133,6 +135,7 @@ void ConnectionThread::loop()
             if (!m_calls.empty()) {
                 call = std::move(m_calls.front());
                 m_calls.pop_front();
+                m_yield = m_held || !m_calls.empty();
             } else if (m_stop) {
                 return; // background work left is of no use to anyone
             } else {

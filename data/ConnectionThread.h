@@ -107,9 +107,12 @@ public:
     bool withdraw(const std::shared_ptr<ConnectionCall>& call);
     /// How many background calls have started so far.
     quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
-    /// While held, no background step starts (the one running ends as it would); the user's calls run.
+    /// While held, no background step starts; the user's calls run.
     void holdBackground(bool held);
     bool backgroundHeld() const;
+    /// For a background step, between rows: a user's call is waiting or the background is held, so the step
+    /// should end now (it is queued again for the rest).
+    bool backgroundShouldYield() const { return m_yield; }
 
 private:
     void loop();
@@ -120,6 +123,7 @@ private:
     std::deque<std::shared_ptr<ConnectionCall>> m_background;
     std::atomic<quint64> m_backgroundStarted{0};
     bool m_held = false;
+    std::atomic<bool> m_yield{false}; // held, or a user's call queued
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the members above exist
 };

@@ -107,6 +107,9 @@ public:
     void holdBackground();
     /// Held, its release not yet delivered.
     bool backgroundHeld() const { return m_backgroundHeld; }
+    /// On the connection's thread, between the rows of a background step: the step should end now, for a
+    /// user's call or a hold.
+    bool backgroundShouldYield() const { return m_thread && m_thread->backgroundShouldYield(); }
     /// How many background calls have started on the connection's thread so far.
     quint64 backgroundCallsStarted() const { return m_thread ? m_thread->backgroundCallsStarted() : 0; }
 
