@@ -7,6 +7,7 @@
 #include "Produtos.h"
 #include "TestApp.h"
 
+#include <atomic>
 #include <future>
 #include <optional>
 #include <QLineEdit>
@@ -158,6 +159,8 @@ private slots:
     void wholeListArrives();
     void answerPaintedFirst_data();
     void answerPaintedFirst();
+    void stepYields_data();
+    void stepYields();
     void loadDroppedCleanly_data();
     void loadDroppedCleanly();
 
@@ -306,6 +309,47 @@ void TestCargaFundo::answerPaintedFirst()
     QString falha;
     QVERIFY2(listaCompleta(falha), qPrintable(falha));
     QCOMPARE(grade->currentIndex().row(), linha);
+}
+
+void TestCargaFundo::stepYields_data()
+{
+    QTest::addColumn<bool>("chamada");
+
+    QTest::newRow("user's call") << true;
+    QTest::newRow("hold") << false;
+}
+
+// A background step that is running when a user's call comes, or when the background is held, is told to end
+// between its rows: here a step that reads until told so, which would otherwise hold the thread for ever.
+void TestCargaFundo::stepYields()
+{
+    QFETCH(bool, chamada);
+
+    std::atomic<bool> lendo{false};
+    const auto passo = DM->Conexao.runInBackground(
+        [&lendo] {
+            lendo = true;
+            while (!DM->Conexao.backgroundShouldYield()) {
+                std::this_thread::yield();
+            }
+        },
+        {}, qApp, [] {});
+    QVERIFY(passo);
+    while (!lendo) {
+        QCoreApplication::sendPostedEvents(&DM->Conexao); // a hold left by init()'s calls
+        std::this_thread::yield();
+    }
+    if (chamada) {
+        bool correu = false;
+        DM->Conexao.run([&correu] { correu = true; });
+        QVERIFY(correu);
+    } else {
+        DM->Conexao.holdBackground();
+    }
+    DM->Conexao.await(passo);
+    QCoreApplication::sendPostedEvents(&DM->Conexao);
+    QVERIFY(!DM->Conexao.backgroundShouldYield());
+    esperaCarga();
 }
 
 void TestCargaFundo::loadDroppedCleanly_data()
