@@ -129,6 +129,14 @@ private:
     std::shared_ptr<Retencao> m_retencao;
 };
 
+// The products window's parts the cases use.
+struct Partes
+{
+    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+    QLineEdit* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    DBText* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+};
+
 // Notes, at each paint of a widget, whether the load was held.
 class PaintWatch : public QObject
 {
@@ -230,9 +238,7 @@ void TestCargaFundo::wholeListArrives()
     QFETCH(QString, busca);
     QFETCH(int, linha);
 
-    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    auto* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
-    auto* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+    const auto [grade, caixa, descricao] = Partes();
     QVERIFY(grade && caixa && descricao);
     QAbstractItemModel* modelo = grade->model();
     QSignalSpy reinicios(modelo, &QAbstractItemModel::modelReset);
@@ -281,9 +287,7 @@ void TestCargaFundo::answerPaintedFirst()
     QFETCH(bool, tecla);
     QFETCH(int, linha);
 
-    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    auto* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
-    auto* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+    const auto [grade, caixa, descricao] = Partes();
     QVERIFY(grade && caixa && descricao);
     caixa->clear();
     QCoreApplication::processEvents(); // the load begins
