@@ -107,12 +107,6 @@ void ConnectionThread::holdBackground(bool held)
     }
 }
 
-bool ConnectionThread::backgroundHeld() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held;
-}
-
 bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);

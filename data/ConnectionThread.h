@@ -109,7 +109,6 @@ public:
     quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
     /// While held, no background step starts; the user's calls run.
     void holdBackground(bool held);
-    bool backgroundHeld() const;
     /// For a background step, between rows: a user's call is waiting or the background is held, so the step
     /// should end now (it is queued again for the rest).
     bool backgroundShouldYield() const { return m_yield; }
@@ -117,7 +116,7 @@ public:
 private:
     void loop();
 
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<ConnectionCall>> m_calls;
     std::deque<std::shared_ptr<ConnectionCall>> m_background;
