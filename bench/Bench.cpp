@@ -1168,6 +1168,15 @@ void benchDrillDowns(Session& s)
     }
 }
 
+// Runs the events until the product list's background load has brought the rest of the list.
+void untilLoaded(const Query& produtos)
+{
+    while (produtos.loadingInBackground()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    settle();
+}
+
 // P5: small moves, with the skin and without it.
 void benchSmallMoves(Session& s)
 {
@@ -1192,9 +1201,11 @@ void benchSmallMoves(Session& s)
             skin(withSkin);
             settle();
 
-            // Down one row with details.
+            // Down one row with details, the list's background load over: it would run during the floor's
+            // samples, the program holding it during its own.
             scenario = "P5 down (" + tag.toUtf8() + ")";
             std::vector<double> ours, engine, floor;
+            untilLoaded(DM->qrProdutos);
             grid->setFocus();
             productsFloor(s);
             const QByteArray firstBlock = engineText(kAllProducts);
@@ -1388,10 +1399,7 @@ void benchBackgroundLoad(Session& s)
         search->blockSignals(false);
     };
     const auto loaded = [&] {
-        while (produtos.loadingInBackground()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        settle();
+        untilLoaded(produtos);
         if (produtos.fetchedRowCount() != total) {
             throw std::runtime_error("the background load did not bring the whole list");
         }
