@@ -179,10 +179,6 @@ std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<vo
     if (!m_thread) {
         m_thread = std::make_unique<ConnectionThread>();
     }
-    if (!m_watchingInput && QCoreApplication::instance()) {
-        m_watchingInput = true;
-        QCoreApplication::instance()->installEventFilter(this);
-    }
     auto call = std::make_shared<ConnectionCall>(work, canceller(true), ConnectionCall::Kind::Ordinary);
     call->setMore(std::move(more));
     // Posted from the connection's thread; a call that is withdrawn never ends, so never posts.
@@ -212,21 +208,6 @@ void Database::holdBackground()
     // The lowest priority: delivered after every other event in the queue, the widgets' update requests among
     // them, also those posted after it.
     QCoreApplication::postEvent(this, new QEvent(kReleaseBackground), std::numeric_limits<int>::min());
-}
-
-bool Database::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        holdBackground();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 bool Database::event(QEvent* event)

@@ -115,8 +115,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    /// The user's keys, clicks and wheel, wherever they go, hold the background as a user's call does.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class CallScope;
@@ -147,7 +145,6 @@ private:
     bool m_closing = false;        // the calls of close() are running
     bool m_closePending = false;   // close() came during a wait
     bool m_backgroundHeld = false; // its release is posted
-    bool m_watchingInput = false;  // the user's input holds the background once there is any
     std::shared_ptr<CallWaiter> m_waiter;
     HostLookup::Resolver m_resolver = HostLookup::systemResolver;
     std::unique_ptr<ConnectionThread> m_thread;

@@ -169,7 +169,6 @@ private slots:
     void answerPaintedFirst();
     void stepYields_data();
     void stepYields();
-    void inputHolds();
     void loadDroppedCleanly_data();
     void loadDroppedCleanly();
 
@@ -355,27 +354,6 @@ void TestCargaFundo::stepYields()
     QCoreApplication::sendPostedEvents(&DM->Conexao);
     QVERIFY(!DM->Conexao.backgroundShouldYield());
     esperaCarga();
-}
-
-// A key pressed anywhere holds the load until the events posted by then have been delivered, though it asks
-// nothing of the database: whatever it makes the window do is painted first.
-void TestCargaFundo::inputHolds()
-{
-    const auto [grade, caixa, descricao] = Partes();
-    QVERIFY(caixa);
-    caixa->clear();
-    QCoreApplication::processEvents(); // the load begins
-    QVERIFY(DM->qrProdutos.loadingInBackground());
-    QVERIFY(!DM->Conexao.backgroundHeld());
-    QTest::keyClick(caixa, Qt::Key_Shift);
-    QVERIFY(caixa->text().isEmpty());
-    QCOMPARE(DM->qrProdutos.currentRow(), 0);
-    QVERIFY(DM->Conexao.backgroundHeld());
-    QCoreApplication::processEvents();
-    QVERIFY(!DM->Conexao.backgroundHeld());
-    esperaCarga();
-    QString falha;
-    QVERIFY2(listaCompleta(falha), qPrintable(falha));
 }
 
 void TestCargaFundo::loadDroppedCleanly_data()
