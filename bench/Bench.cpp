@@ -1470,6 +1470,14 @@ void benchBackgroundLoad(Session& s)
             (during ? downDuring : downAfter).push_back((during ? timeOurs : timeFloor)(moveDown));
             if (!during) {
                 loaded();
+            } else {
+                // The user's pause between actions: the events run until the next block is in. Without one the
+                // load, held while each action is answered, would read almost nothing between the samples.
+                const int rows = produtos.fetchedRowCount();
+                while (produtos.loadingInBackground() && produtos.fetchedRowCount() == rows) {
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+                settle();
             }
         }
     }
