@@ -97,12 +97,14 @@ void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
 
 void ConnectionThread::holdBackground(bool held)
 {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_held = held;
         m_yield = held || !m_calls.empty();
+        wake = !held && !m_background.empty(); // else the thread has nothing new to do: it sleeps on
     }
-    if (!held) {
+    if (wake) {
         m_wake.notify_all();
     }
 }
