@@ -91,6 +91,7 @@ void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_background.push_back(std::move(call));
+        ++m_backgroundAlive;
     }
     m_wake.notify_all();
 }
@@ -115,6 +116,7 @@ bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
     for (auto it = m_background.begin(); it != m_background.end(); ++it) {
         if (*it == call) {
             m_background.erase(it);
+            --m_backgroundAlive;
             return true;
         }
     }
@@ -125,6 +127,7 @@ void ConnectionThread::loop()
 {
     for (;;) {
         std::shared_ptr<ConnectionCall> call;
+        bool background = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || (!m_held && !m_background.empty()); });
@@ -137,12 +140,15 @@ void ConnectionThread::loop()
             } else {
                 call = std::move(m_background.front());
                 m_background.pop_front();
+                background = true;
                 ++m_backgroundStarted;
             }
         }
         if (!call->execute()) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_background.push_back(std::move(call)); // its next step, behind any user's call
+        } else if (background) {
+            --m_backgroundAlive;
         }
     }
 }

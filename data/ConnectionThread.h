@@ -109,6 +109,8 @@ public:
     quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
     /// While held, no background step starts; the user's calls run.
     void holdBackground(bool held);
+    /// Background calls queued or running.
+    bool hasBackground() const { return m_backgroundAlive > 0; }
     /// For a background step, between rows: a user's call is waiting or the background is held, so the step
     /// should end now (it is queued again for the rest).
     bool backgroundShouldYield() const { return m_yield; }
@@ -121,6 +123,7 @@ private:
     std::deque<std::shared_ptr<ConnectionCall>> m_calls;
     std::deque<std::shared_ptr<ConnectionCall>> m_background;
     std::atomic<quint64> m_backgroundStarted{0};
+    std::atomic<int> m_backgroundAlive{0};
     bool m_held = false;
     std::atomic<bool> m_yield{false}; // held, or a user's call queued
     bool m_stop = false;

@@ -200,7 +200,8 @@ std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<vo
 
 void Database::holdBackground()
 {
-    if (!m_thread || m_backgroundHeld) {
+    // Nothing in the background (the whole list in): nothing to hold, no event to post.
+    if (!m_thread || m_backgroundHeld || !m_thread->hasBackground()) {
         return;
     }
     m_backgroundHeld = true;
