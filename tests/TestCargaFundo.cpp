@@ -290,6 +290,9 @@ void TestCargaFundo::answerPaintedFirst()
     const auto [grade, caixa, descricao] = Partes();
     QVERIFY(grade && caixa && descricao);
     caixa->clear();
+    // The load's block stays queued behind a call of the thread's own until the user's first call: the background
+    // has work whatever the machine's speed.
+    std::optional<Retido> retido(std::in_place);
     QCoreApplication::processEvents(); // the load begins
     QVERIFY(DM->qrProdutos.loadingInBackground());
     QVERIFY(!DM->Conexao.backgroundHeld());
@@ -304,6 +307,7 @@ void TestCargaFundo::answerPaintedFirst()
     }
     QCOMPARE(DM->qrProdutos.currentRow(), linha);
     QVERIFY(DM->Conexao.backgroundHeld());
+    retido.reset();
     QCoreApplication::processEvents();
     QVERIFY(!pinturas.held.empty());
     QCOMPARE(pinturas.held.front(), true);
