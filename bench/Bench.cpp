@@ -1242,9 +1242,11 @@ void benchSmallMoves(Session& s)
             skin(withSkin);
             settle();
 
-            // Down one row with details.
+            // Down one row with details, the list's background load over: it would run during the floor's
+            // samples, the program holding it during its own.
             scenario = "P5 down (" + tag.toUtf8() + ")";
             std::vector<double> ours, engine, floor;
+            backgroundLoadEnded(DM->qrProdutos);
             grid->setFocus();
             productsFloor(s);
             const QByteArray firstBlock = engineText(kAllProducts);
@@ -1442,10 +1444,7 @@ void benchBackgroundLoad(Session& s)
         search->blockSignals(false);
     };
     const auto loaded = [&] {
-        while (produtos.loadingInBackground()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        settle();
+        backgroundLoadEnded(produtos);
         if (produtos.fetchedRowCount() != total) {
             throw std::runtime_error("the background load did not bring the whole list");
         }
@@ -1516,6 +1515,14 @@ void benchBackgroundLoad(Session& s)
             (during ? downDuring : downAfter).push_back((during ? timeOurs : timeFloor)(moveDown));
             if (!during) {
                 loaded();
+            } else {
+                // The user's pause between actions: the events run until the next block is in. Without one the
+                // load, held while each action is answered, would read almost nothing between the samples.
+                const int rows = produtos.fetchedRowCount();
+                while (produtos.loadingInBackground() && produtos.fetchedRowCount() == rows) {
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+                settle();
             }
         }
     }

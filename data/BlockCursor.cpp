@@ -67,7 +67,7 @@ bool BlockCursor::readBlockInBackground(QObject* context, std::function<void()> 
     if (m_eof || m_error || m_background || hasRows()) {
         return false;
     }
-    m_background = m_database.runInBackground([this] { fill(kBackgroundStepRows); },
+    m_background = m_database.runInBackground([this] { fill(kBackgroundStepRows, true); },
                                               [this] { return !m_eof && m_count < size_t(m_blockRows); }, context,
                                               std::move(done));
     return bool(m_background);
@@ -91,7 +91,7 @@ void BlockCursor::takeBack() noexcept
 }
 
 // On the connection's thread. Adds up to rows to the block in memory; a block used up is started afresh.
-void BlockCursor::fill(int rows)
+void BlockCursor::fill(int rows, bool background)
 {
     if (m_next == m_count) {
         m_count = 0;
@@ -99,7 +99,7 @@ void BlockCursor::fill(int rows)
     }
     const size_t end = std::min(m_count + size_t(rows), size_t(m_blockRows));
     fb::Status status;
-    while (m_count < end) {
+    while (m_count < end && !(background && m_database.backgroundShouldYield())) {
         // The block grows with the rows that come: a one-row statement with wide columns must not clear a
         // thousand rows' worth of memory on every open.
         if (m_block.size() < (m_count + 1) * m_stride) {

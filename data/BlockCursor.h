@@ -39,7 +39,8 @@ public:
     /// Reads the next block: one call on the connection's thread. An error is handed out by nextRow() after
     /// the rows that did arrive.
     void readBlock();
-    /// Rows of one step of a background read: a user's call waits at most for one step.
+    /// Rows of one step of a background read at most: a step ends after the row being read when a user's call
+    /// comes or the connection holds the background, so such a call waits for one row.
     static constexpr int kBackgroundStepRows = 100;
     /// Queues the read of the next block behind the user's calls, in steps of kBackgroundStepRows; done runs on
     /// context's thread once it has ended (Database::runInBackground). False when there is nothing to read or nobody to
@@ -55,7 +56,8 @@ public:
     void drop() noexcept;
 
 private:
-    void fill(int rows);
+    /// A background step ends early, between rows, when the user needs the connection.
+    void fill(int rows, bool background = false);
 
     Database& m_database;
     Firebird::IResultSet* m_cursor = nullptr;

@@ -81,6 +81,7 @@ void ConnectionThread::start(std::shared_ptr<ConnectionCall> call)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(std::move(call));
+        m_yield = true;
     }
     m_wake.notify_all();
 }
@@ -90,8 +91,23 @@ void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_background.push_back(std::move(call));
+        ++m_backgroundAlive;
     }
     m_wake.notify_all();
+}
+
+void ConnectionThread::holdBackground(bool held)
+{
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = held;
+        m_yield = held || !m_calls.empty();
+        wake = !held && !m_background.empty(); // else the thread has nothing new to do: it sleeps on
+    }
+    if (wake) {
+        m_wake.notify_all();
+    }
 }
 
 bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
@@ -100,6 +116,7 @@ bool ConnectionThread::withdraw(const std::shared_ptr<ConnectionCall>& call)
     for (auto it = m_background.begin(); it != m_background.end(); ++it) {
         if (*it == call) {
             m_background.erase(it);
+            --m_backgroundAlive;
             return true;
         }
     }
@@ -110,23 +127,28 @@ void ConnectionThread::loop()
 {
     for (;;) {
         std::shared_ptr<ConnectionCall> call;
+        bool background = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || !m_background.empty(); });
+            m_wake.wait(lock, [this] { return m_stop || !m_calls.empty() || (!m_held && !m_background.empty()); });
             if (!m_calls.empty()) {
                 call = std::move(m_calls.front());
                 m_calls.pop_front();
+                m_yield = m_held || !m_calls.empty();
             } else if (m_stop) {
                 return; // background work left is of no use to anyone
             } else {
                 call = std::move(m_background.front());
                 m_background.pop_front();
+                background = true;
                 ++m_backgroundStarted;
             }
         }
         if (!call->execute()) {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_background.push_back(std::move(call)); // its next step, behind any user's call
+        } else if (background) {
+            --m_backgroundAlive;
         }
     }
 }

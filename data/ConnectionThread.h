@@ -90,8 +90,9 @@ private:
 
 /// The connection's own thread: it runs the calls handed to it one at a time. The user's calls come first, in
 /// the order they came; background calls (a long list read a block at a time) run only when no user's call
-/// waits, so a user's call waits at most for the background call running at that moment. The destructor lets
-/// the user's calls already handed over finish, drops the background calls not started, then joins the thread.
+/// waits and the background is not held, so a user's call waits at most for the background step running at
+/// that moment. The destructor lets the user's calls already handed over finish, drops the background calls not
+/// started, then joins the thread.
 class ConnectionThread
 {
 public:
@@ -106,6 +107,13 @@ public:
     bool withdraw(const std::shared_ptr<ConnectionCall>& call);
     /// How many background calls have started so far.
     quint64 backgroundCallsStarted() const { return m_backgroundStarted; }
+    /// While held, no background step starts; the user's calls run.
+    void holdBackground(bool held);
+    /// Background calls queued or running.
+    bool hasBackground() const { return m_backgroundAlive > 0; }
+    /// For a background step, between rows: a user's call is waiting or the background is held, so the step
+    /// should end now (it is queued again for the rest).
+    bool backgroundShouldYield() const { return m_yield; }
 
 private:
     void loop();
@@ -115,6 +123,9 @@ private:
     std::deque<std::shared_ptr<ConnectionCall>> m_calls;
     std::deque<std::shared_ptr<ConnectionCall>> m_background;
     std::atomic<quint64> m_backgroundStarted{0};
+    std::atomic<int> m_backgroundAlive{0};
+    bool m_held = false;
+    std::atomic<bool> m_yield{false}; // held, or a user's call queued
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the members above exist
 };

@@ -6,6 +6,9 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <limits>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScopedValueRollback>
 #include <utility>
 
@@ -43,6 +46,8 @@ bool connectionGone(const IStatus* status)
     status->dispose();
     throw e;
 }
+
+const QEvent::Type kReleaseBackground = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -119,6 +124,7 @@ void Database::run(const std::function<void()>& work, bool cancellable, const st
         if (!m_thread) {
             m_thread = std::make_unique<ConnectionThread>();
         }
+        holdBackground();
         m_thread->start(call);
         waitFor(call);
     }
@@ -190,6 +196,31 @@ std::shared_ptr<ConnectionCall> Database::runInBackground(const std::function<vo
         });
     m_thread->startInBackground(call);
     return call;
+}
+
+void Database::holdBackground()
+{
+    // Nothing in the background (the whole list in): nothing to hold, no event to post.
+    if (!m_thread || m_backgroundHeld || !m_thread->hasBackground()) {
+        return;
+    }
+    m_backgroundHeld = true;
+    m_thread->holdBackground(true);
+    // The lowest priority: delivered after every other event in the queue, the widgets' update requests among
+    // them, also those posted after it.
+    QCoreApplication::postEvent(this, new QEvent(kReleaseBackground), std::numeric_limits<int>::min());
+}
+
+bool Database::event(QEvent* event)
+{
+    if (event->type() != kReleaseBackground) {
+        return QObject::event(event);
+    }
+    m_backgroundHeld = false;
+    if (m_thread) {
+        m_thread->holdBackground(false);
+    }
+    return true;
 }
 
 bool Database::withdraw(const std::shared_ptr<ConnectionCall>& call)

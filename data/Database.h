@@ -101,8 +101,20 @@ public:
     void await(const std::shared_ptr<ConnectionCall>& call);
     /// Throws the error of an ended call as run() does: a lost connection is marked lost.
     void finish(const ConnectionCall& call);
+    /// The user is being answered: no background step starts until the events posted so far have been
+    /// delivered, the repaints among them, so that the answer is painted before the load takes the engine
+    /// again. A user's call holds it by itself.
+    void holdBackground();
+    /// Held, its release not yet delivered.
+    bool backgroundHeld() const { return m_backgroundHeld; }
+    /// On the connection's thread, between the rows of a background step: the step should end now, for a
+    /// user's call or a hold.
+    bool backgroundShouldYield() const { return m_thread && m_thread->backgroundShouldYield(); }
     /// How many background calls have started on the connection's thread so far.
     quint64 backgroundCallsStarted() const { return m_thread ? m_thread->backgroundCallsStarted() : 0; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     class CallScope;
@@ -130,8 +142,9 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     bool m_lost = false;
     bool m_busy = false;
-    bool m_closing = false;      // the calls of close() are running
-    bool m_closePending = false; // close() came during a wait
+    bool m_closing = false;        // the calls of close() are running
+    bool m_closePending = false;   // close() came during a wait
+    bool m_backgroundHeld = false; // its release is posted
     std::shared_ptr<CallWaiter> m_waiter;
     HostLookup::Resolver m_resolver = HostLookup::systemResolver;
     std::unique_ptr<ConnectionThread> m_thread;

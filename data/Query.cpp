@@ -449,6 +449,7 @@ void Query::setCurrent(int row)
 {
     if (row != m_current) {
         m_current = row;
+        m_database.holdBackground(); // a move the user sees is painted before the next block is read
         emit afterScroll();
     }
 }

@@ -7,6 +7,7 @@
 #include "Produtos.h"
 #include "TestApp.h"
 
+#include <atomic>
 #include <future>
 #include <optional>
 #include <QLineEdit>
@@ -78,7 +79,10 @@ public:
         const std::shared_future<void> solto = m_portao.get_future().share();
         m_call = DM->Conexao.runInBackground([solto] { solto.wait(); }, {}, qApp, [] {});
         while (m_call && DM->Conexao.backgroundCallsStarted() == antes) {
-            std::this_thread::yield(); // the thread takes the holding call
+            // The thread takes the holding call once a user's last call has been answered (the connection's
+            // posted release), not before.
+            QCoreApplication::sendPostedEvents(&DM->Conexao);
+            std::this_thread::yield();
         }
         m_inicio = DM->Conexao.backgroundCallsStarted();
     }
@@ -125,6 +129,29 @@ private:
     std::shared_ptr<Retencao> m_retencao;
 };
 
+// The products window's parts the cases use.
+struct Partes
+{
+    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+    QLineEdit* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
+    DBText* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+};
+
+// Notes, at each paint of a widget, whether the load was held.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<bool> held;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            held.push_back(DM->Conexao.backgroundHeld());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestCargaFundo : public QObject
@@ -138,6 +165,10 @@ private slots:
     void userCallGoesFirst();
     void wholeListArrives_data();
     void wholeListArrives();
+    void answerPaintedFirst_data();
+    void answerPaintedFirst();
+    void stepYields_data();
+    void stepYields();
     void loadDroppedCleanly_data();
     void loadDroppedCleanly();
 
@@ -207,9 +238,7 @@ void TestCargaFundo::wholeListArrives()
     QFETCH(QString, busca);
     QFETCH(int, linha);
 
-    DBGrid* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
-    auto* caixa = frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"));
-    auto* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
+    const auto [grade, caixa, descricao] = Partes();
     QVERIFY(grade && caixa && descricao);
     QAbstractItemModel* modelo = grade->model();
     QSignalSpy reinicios(modelo, &QAbstractItemModel::modelReset);
@@ -239,6 +268,96 @@ void TestCargaFundo::wholeListArrives()
     QCOMPARE(grade->currentIndex().row(), linha);
     QCOMPARE(descricao->text(), nome(linha));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestCargaFundo::answerPaintedFirst_data()
+{
+    QTest::addColumn<bool>("tecla");
+    QTest::addColumn<int>("linha");
+
+    QTest::newRow("keystroke") << true << 10;
+    QTest::newRow("move down") << false << 1;
+}
+
+// What the user asked for is painted before the load reads on: a keystroke's calls and a move of the list's row
+// hold the background until the events posted by then, the repaints among them, have been delivered. The load
+// then goes on and brings the whole list.
+void TestCargaFundo::answerPaintedFirst()
+{
+    QFETCH(bool, tecla);
+    QFETCH(int, linha);
+
+    const auto [grade, caixa, descricao] = Partes();
+    QVERIFY(grade && caixa && descricao);
+    caixa->clear();
+    // The load's block stays queued behind a call of the thread's own until the user's first call: the background
+    // has work whatever the machine's speed.
+    std::optional<Retido> retido(std::in_place);
+    QCoreApplication::processEvents(); // the load begins
+    QVERIFY(DM->qrProdutos.loadingInBackground());
+    QVERIFY(!DM->Conexao.backgroundHeld());
+
+    PaintWatch pinturas(tecla ? static_cast<QWidget*>(descricao) : grade->viewport());
+    if (tecla) {
+        QTest::keyClicks(caixa, nome(linha));
+        QCOMPARE(descricao->text(), nome(linha));
+    } else {
+        grade->setFocus();
+        QTest::keyClick(grade, Qt::Key_Down);
+    }
+    QCOMPARE(DM->qrProdutos.currentRow(), linha);
+    QVERIFY(DM->Conexao.backgroundHeld());
+    retido.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(!pinturas.held.empty());
+    QCOMPARE(pinturas.held.front(), true);
+    QVERIFY(!DM->Conexao.backgroundHeld());
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+    QCOMPARE(grade->currentIndex().row(), linha);
+}
+
+void TestCargaFundo::stepYields_data()
+{
+    QTest::addColumn<bool>("chamada");
+
+    QTest::newRow("user's call") << true;
+    QTest::newRow("hold") << false;
+}
+
+// A background step that is running when a user's call comes, or when the background is held, is told to end
+// between its rows: here a step that reads until told so, which would otherwise hold the thread for ever.
+void TestCargaFundo::stepYields()
+{
+    QFETCH(bool, chamada);
+
+    std::atomic<bool> lendo{false};
+    const auto passo = DM->Conexao.runInBackground(
+        [&lendo] {
+            lendo = true;
+            while (!DM->Conexao.backgroundShouldYield()) {
+                std::this_thread::yield();
+            }
+        },
+        {}, qApp, [] {});
+    QVERIFY(passo);
+    while (!lendo) {
+        QCoreApplication::sendPostedEvents(&DM->Conexao); // a hold left by init()'s calls
+        std::this_thread::yield();
+    }
+    if (chamada) {
+        bool correu = false;
+        DM->Conexao.run([&correu] { correu = true; });
+        QVERIFY(correu);
+    } else {
+        DM->Conexao.holdBackground();
+    }
+    DM->Conexao.await(passo);
+    QCoreApplication::sendPostedEvents(&DM->Conexao);
+    QVERIFY(!DM->Conexao.backgroundShouldYield());
+    esperaCarga();
 }
 
 void TestCargaFundo::loadDroppedCleanly_data()
