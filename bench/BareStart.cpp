@@ -1,6 +1,7 @@
 #include "BareStart.h"
 
-#include <QAbstractTableModel>
+#include "BareModel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDataStream>
@@ -96,26 +97,6 @@ void collect(const QWidget* form, const QWidget* w, QList<Part>& parts)
         }
     }
 }
-
-// Rows as the engine delivered them, some of their columns on show.
-class RowsModel : public QAbstractTableModel
-{
-public:
-    BareEngine::Rows rows;
-    std::vector<int> columns;
-    QStringList titles;
-
-    int rowCount(const QModelIndex& = {}) const override { return rows.count(); }
-    int columnCount(const QModelIndex& = {}) const override { return int(columns.size()); }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(rows.text(i.row(), columns[size_t(i.column())])) : QVariant();
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        return orientation == Qt::Horizontal && role == Qt::DisplayRole ? QVariant(titles.value(section)) : QVariant();
-    }
-};
 
 QFont fontOf(const QString& description)
 {
@@ -225,7 +206,7 @@ struct Floor::Parts
 {
     QMainWindow window;
     QTableView* list = nullptr;
-    RowsModel listModel, presentationsModel;
+    BareModel listModel, presentationsModel;
     std::unique_ptr<BareEngine> engine; // attached until the process ends, as the program's connection
 };
 
@@ -307,11 +288,11 @@ Floor::Floor(const Layout& l, const QByteArray& dbPath, const char* charset) : m
         if (p.kind == Part::Table && (p.name == l.listName || p.name == l.presentationsName)) {
             auto* view = static_cast<QTableView*>(w);
             const bool isList = p.name == l.listName;
-            RowsModel& model = isList ? m->listModel : m->presentationsModel;
-            model.rows = std::move(isList ? first : presented);
-            model.columns = isList ? std::vector<int>{1, 2}
-                                   : std::vector<int>(l.presentationColumns.begin(), l.presentationColumns.end());
+            BareModel& model = isList ? m->listModel : m->presentationsModel;
             model.titles = p.titles;
+            model.setRows(std::move(isList ? first : presented),
+                          isList ? std::vector<int>{1, 2}
+                                 : std::vector<int>(l.presentationColumns.begin(), l.presentationColumns.end()));
             view->setModel(&model);
             for (int c = 0; c < p.widths.size(); ++c) {
                 view->setColumnWidth(c, p.widths[c]);

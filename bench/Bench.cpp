@@ -6,6 +6,7 @@
 // The program re-runs itself for the start-up children: --filho programa|base.
 
 #include "BareEngine.h"
+#include "BareModel.h"
 #include "BareStart.h"
 #include "ClassTerapeutica.h"
 #include "DataModule.h"
@@ -34,7 +35,6 @@
 #include <malloc.h>
 #include <optional>
 #include <QAbstractButton>
-#include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -316,60 +316,7 @@ void backgroundLoadEnded(const Query& list)
 
 // ---------------------------------------------------------------------------------------------------------
 // The toolkit's floor: bare Qt widgets over the same rows, in a bare MDI area laid out as the program's
-// work area, with the size, row height and column widths of the program's grids.
-
-class BareModel : public QAbstractTableModel
-{
-public:
-    BareEngine::Rows rows;
-    std::vector<int> shown{0, 1}; // the columns of rows on show
-    int count = 0;                // the rows on show
-    QStringList titles;           // the columns' titles, when given
-
-    int rowCount(const QModelIndex& = {}) const override { return count; }
-    int columnCount(const QModelIndex& = {}) const override { return int(shown.size()); }
-    QVariant data(const QModelIndex& i, int role) const override
-    {
-        if (role != Qt::DisplayRole) {
-            return {};
-        }
-        return rows.text(i.row(), shown[size_t(i.column())]);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles.size()) {
-            return titles[section];
-        }
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    void setRows(BareEngine::Rows r, std::vector<int> columns)
-    {
-        beginResetModel();
-        rows = std::move(r);
-        shown = std::move(columns);
-        count = rows.count();
-        endResetModel();
-    }
-    void setRows(const std::vector<std::pair<QString, QString>>& pairs)
-    {
-        BareEngine::Rows r;
-        r.textColumns(2);
-        for (const auto& [first, second] : pairs) {
-            r.appendText(first);
-            r.appendText(second);
-        }
-        setRows(std::move(r), {0, 1});
-    }
-    /// The rows appended to rows since they were set come into view.
-    void showAppended()
-    {
-        if (rows.count() > count) {
-            beginInsertRows(QModelIndex(), count, rows.count() - 1);
-            count = rows.count();
-            endInsertRows();
-        }
-    }
-};
+// work area, with the size, row height and column widths of the program's grids (BareModel).
 
 // The program's form that holds a widget: the widget of the MDI subwindow it lies in.
 QWidget* formOf(const QWidget* w)
