@@ -372,7 +372,7 @@ void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& ite
     QStyleOptionViewItem textless(item);
     textless.text.clear();
     const QRect area = proxy()->subElementRect(SE_ItemViewItemText, &textless, widget).adjusted(margin, 0, -margin, 0);
-    const QString key = text + QChar(0) + QString::number(area.width()) + QChar(0) + item.font.key();
+    const CellText key{text, area.width(), item.font};
     auto kept = m_cellTexts.constFind(key);
     if (kept == m_cellTexts.constEnd()) {
         if (m_cellTexts.size() >= kKeptCellTexts) {

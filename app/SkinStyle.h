@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QMargins>
 #include <QProxyStyle>
@@ -85,5 +86,20 @@ private:
         std::shared_ptr<QTextLayout> layout;
         QSize size; // of the whole text, which places it in the cell
     };
-    mutable QHash<QString, KeptText> m_cellTexts;
+    // A text is laid out again only for another width or font.
+    struct CellText
+    {
+        QString text;
+        int width;
+        QFont font;
+        bool operator==(const CellText& other) const
+        {
+            return width == other.width && text == other.text && font == other.font;
+        }
+        friend size_t qHash(const CellText& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.text, key.width, key.font);
+        }
+    };
+    mutable QHash<CellText, KeptText> m_cellTexts;
 };

@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "Win1252.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,7 +40,8 @@ void RowBuffer::clearRows()
         column.entries = std::vector<quint32>();
         column.heads = std::vector<char>();
         column.pool = std::vector<char>();
-        column.shared = QHash<QByteArray, quint32>();
+        column.shared = std::vector<Column::Slot>();
+        column.sharedCount = 0;
         column.sharing = true;
         if (column.kind == Kind::Text) {
             column.pool.push_back(0); // entry 0: the empty text, which NULL shares
@@ -56,8 +58,7 @@ void RowBuffer::squeeze()
         column.entries.shrink_to_fit();
         column.heads.shrink_to_fit();
         column.pool.shrink_to_fit();
-        column.shared = QHash<QByteArray, quint32>();
-        column.sharing = false;
+        stopSharing(column);
     }
 }
 
@@ -82,22 +83,56 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
         return;
     }
     c.heads.push_back(char(Win1252::upper(uchar(bytes[0]))));
-    if (c.sharing) {
-        const auto found = c.shared.constFind(QByteArray::fromRawData(bytes, length));
-        if (found != c.shared.cend()) {
-            c.entries.push_back(found.value());
-            return;
+    if (!c.sharing) {
+        c.entries.push_back(addEntry(c, bytes, length));
+        return;
+    }
+    c.entries.push_back(sharedEntry(c, bytes, length));
+    if (c.entries.size() >= kSharingTrialRows && c.sharedCount > c.entries.size() / 4) {
+        stopSharing(c);
+    }
+}
+
+quint32 RowBuffer::sharedEntry(Column& column, const char* bytes, int length)
+{
+    std::vector<Column::Slot>& table = column.shared;
+    if (2 * (column.sharedCount + 1) > table.size()) {
+        // Grown by half its load at most, so a probe meets a free slot soon.
+        std::vector<Column::Slot> grown(std::max<size_t>(16, 2 * table.size()), Column::Slot{0, 0});
+        const size_t mask = grown.size() - 1;
+        for (const Column::Slot& slot : table) {
+            if (slot.entry != 0) {
+                size_t i = slot.hash & mask;
+                while (grown[i].entry != 0) {
+                    i = (i + 1) & mask;
+                }
+                grown[i] = slot;
+            }
+        }
+        table.swap(grown);
+    }
+    const size_t hash = qHashBits(bytes, size_t(length));
+    const size_t mask = table.size() - 1;
+    size_t i = hash & mask;
+    for (; table[i].entry != 0; i = (i + 1) & mask) {
+        if (table[i].hash == hash) {
+            const Entry kept = entryAt(column, table[i].entry - 1);
+            if (kept.length == length && std::memcmp(kept.text, bytes, size_t(length)) == 0) {
+                return table[i].entry - 1;
+            }
         }
     }
-    const quint32 at = addEntry(c, bytes, length);
-    c.entries.push_back(at);
-    if (c.sharing) {
-        c.shared.insert(QByteArray(bytes, length), at);
-        if (c.entries.size() >= kSharingTrialRows && size_t(c.shared.size()) > c.entries.size() / 4) {
-            c.shared = QHash<QByteArray, quint32>();
-            c.sharing = false;
-        }
-    }
+    const quint32 at = addEntry(column, bytes, length);
+    table[i] = Column::Slot{hash, at + 1};
+    ++column.sharedCount;
+    return at;
+}
+
+void RowBuffer::stopSharing(Column& column)
+{
+    column.shared = std::vector<Column::Slot>();
+    column.sharedCount = 0;
+    column.sharing = false;
 }
 
 quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
@@ -135,9 +170,9 @@ quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
     return quint32(at);
 }
 
-RowBuffer::Entry RowBuffer::entry(const Column& column, int row) const
+RowBuffer::Entry RowBuffer::entryAt(const Column& column, quint32 at)
 {
-    const char* p = column.pool.data() + column.entries[size_t(row)];
+    const char* p = column.pool.data() + at;
     const auto first = uchar(p[0]);
     int length = 0;
     bool differs = false;

@@ -66,7 +66,15 @@ private:
         std::vector<quint32> entries;
         std::vector<char> heads; // each row's first key byte (0 when empty), scanned before the entry
         std::vector<char> pool;
-        QHash<QByteArray, quint32> shared; // distinct texts so far, while the column repeats itself
+        // While the column repeats itself: its distinct texts so far, an open-addressed table of their
+        // hashes and pool entries (entry + 1; 0 is a free slot). It holds no copy of a text.
+        struct Slot
+        {
+            size_t hash;
+            quint32 entry;
+        };
+        std::vector<Slot> shared;
+        size_t sharedCount = 0;
         bool sharing = true;
     };
 
@@ -76,8 +84,12 @@ private:
         int length;
         const char* key;
     };
-    Entry entry(const Column& column, int row) const;
-    quint32 addEntry(Column& column, const char* bytes, int length);
+    static Entry entryAt(const Column& column, quint32 at);
+    Entry entry(const Column& column, int row) const { return entryAt(column, column.entries[size_t(row)]); }
+    static quint32 addEntry(Column& column, const char* bytes, int length);
+    /// The pool entry of an equal text already stored, or where it was added.
+    static quint32 sharedEntry(Column& column, const char* bytes, int length);
+    static void stopSharing(Column& column);
 
     std::vector<Column> m_columns;
     QHash<QString, int> m_index;

@@ -133,22 +133,27 @@ void TestRowBuffer::testGrowthAndNulls()
 void TestRowBuffer::testRepeatedTextsShared()
 {
     RowBuffer rows;
-    rows.setColumns({QStringLiteral("LAB"), QStringLiteral("NOME")}, {RowBuffer::Kind::Text, RowBuffer::Kind::Text});
+    rows.setColumns({QStringLiteral("LAB"), QStringLiteral("NOME"), QStringLiteral("SIGLA")},
+                    {RowBuffer::Kind::Text, RowBuffer::Kind::Text, RowBuffer::Kind::Text});
     const int count = 20000;
     qint64 textBytes = 0;
     for (int i = 0; i < count; ++i) {
-        // 240 laboratories, each name 40 bytes, repeated on every row; product names all different.
+        // 240 laboratories, each name 40 bytes, repeated on every row; product names all different; short
+        // texts each the start of the next ("X", "XX", ...), which a shared copy must not stand for.
         const QByteArray lab = QByteArray("LABORATORIO ") + QByteArray::number(i % 240).rightJustified(28, '0');
         const QByteArray name = "P" + QByteArray::number(i);
+        const QByteArray sigla(1 + i % 37, 'X');
         rows.appendText(0, lab.constData(), int(lab.size()));
         rows.appendText(1, name.constData(), int(name.size()));
+        rows.appendText(2, sigla.constData(), int(sigla.size()));
         rows.endRow();
-        textBytes += lab.size() + name.size();
+        textBytes += lab.size() + name.size() + sigla.size();
     }
     rows.squeeze();
     for (int i = 0; i < count; ++i) {
         QCOMPARE(rows.text(i, 0), QStringLiteral("LABORATORIO ") + QString::number(i % 240).rightJustified(28, '0'));
         QCOMPARE(rows.text(i, 1), QStringLiteral("P") + QString::number(i));
+        QCOMPARE(rows.text(i, 2), QString(1 + i % 37, QLatin1Char('X')));
     }
     // Stored once each, the laboratories take a fraction of what their copies would.
     QVERIFY2(rows.heapBytes() < size_t(textBytes) / 2,
