@@ -1,5 +1,28 @@
 #include "ConnectionThread.h"
 
+#include <chrono>
+
+namespace {
+
+// How long a thread that hands a call over, or has just run one, stays awake for the other side. Falling
+// asleep and being woken costs tens of microseconds each way, more than a short statement takes.
+constexpr auto kWaitAwake = std::chrono::microseconds(250);
+
+// Yields to other threads while cond() is false, for up to kWaitAwake; returns cond()'s last answer.
+template <typename Cond> bool awake(Cond cond)
+{
+    const auto until = std::chrono::steady_clock::now() + kWaitAwake;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
 ConnectionCall::ConnectionCall(std::function<void()> work, std::function<void(bool)> canceller, Kind kind)
     : m_work(std::move(work)), m_canceller(std::move(canceller)), m_kind(kind)
 {
@@ -27,12 +50,16 @@ bool ConnectionCall::execute()
     }
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_done = true;
+    m_doneSeen.store(true, std::memory_order_release);
     m_finished.notify_all();
     return true;
 }
 
 bool ConnectionCall::waitFinished(int milliseconds)
 {
+    if (milliseconds != 0 && awake([this] { return m_doneSeen.load(std::memory_order_acquire); })) {
+        return true;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto done = [this] { return m_done; };
     if (milliseconds < 0) {
@@ -83,6 +110,7 @@ void ConnectionThread::start(std::shared_ptr<ConnectionCall> call)
         m_calls.push_back(std::move(call));
         m_yield = true;
     }
+    ++m_handedOver;
     m_wake.notify_all();
 }
 
@@ -93,6 +121,7 @@ void ConnectionThread::startInBackground(std::shared_ptr<ConnectionCall> call)
         m_background.push_back(std::move(call));
         ++m_backgroundAlive;
     }
+    ++m_handedOver;
     m_wake.notify_all();
 }
 
@@ -149,6 +178,22 @@ void ConnectionThread::loop()
             m_background.push_back(std::move(call)); // its next step, behind any user's call
         } else if (background) {
             --m_backgroundAlive;
+        } else {
+            call.reset();
+            awaitNextCall();
         }
     }
+}
+
+void ConnectionThread::awaitNextCall()
+{
+    quint64 seen = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop || !m_calls.empty() || (!m_held && !m_background.empty())) {
+            return;
+        }
+        seen = m_handedOver;
+    }
+    awake([&] { return m_handedOver != seen; });
 }

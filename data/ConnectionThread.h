@@ -83,6 +83,7 @@ private:
     std::condition_variable m_finished;
     bool m_ending = false; // the work has returned: a notification now runs at once
     bool m_done = false;
+    std::atomic<bool> m_doneSeen{false}; // m_done, for a waiter that spins before it sleeps
     std::function<void()> m_notify;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_aborted{false};
@@ -117,6 +118,9 @@ public:
 
 private:
     void loop();
+    /// After a user's call: the next one often follows within microseconds (a product's details, then its
+    /// presentations); waiting for it awake spares the thread's wake-up.
+    void awaitNextCall();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -125,7 +129,8 @@ private:
     std::atomic<quint64> m_backgroundStarted{0};
     std::atomic<int> m_backgroundAlive{0};
     bool m_held = false;
-    std::atomic<bool> m_yield{false}; // held, or a user's call queued
+    std::atomic<bool> m_yield{false};     // held, or a user's call queued
+    std::atomic<quint64> m_handedOver{0}; // calls handed over so far, user's and background
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the members above exist
 };
