@@ -263,6 +263,29 @@ void Query::open()
     if (m_active) {
         return;
     }
+    run();
+    announceOpen();
+}
+
+void Query::reopen()
+{
+    if (!m_active) {
+        open();
+        return;
+    }
+    emit beforeClose();
+    dropRows();
+    try {
+        run();
+    } catch (...) {
+        emit afterClose();
+        throw;
+    }
+    announceOpen();
+}
+
+void Query::run()
+{
     prepare();
     m_transaction.startIfNeeded();
     std::vector<qint64> input = inputMessage();
@@ -282,14 +305,26 @@ void Query::open()
     try {
         fetchBlock();
     } catch (...) {
-        close();
+        dropRows();
         throw;
     }
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
+}
+
+void Query::announceOpen()
+{
     emit afterOpen();
     if (m_current >= 0) {
         emit afterScroll();
     }
+}
+
+void Query::dropRows() noexcept
+{
+    closeCursor();
+    m_rows.clearRows();
+    m_active = false;
+    m_current = -1;
 }
 
 void Query::closeCursor() noexcept
@@ -303,10 +338,7 @@ void Query::close() noexcept
         return;
     }
     emit beforeClose();
-    closeCursor();
-    m_rows.clearRows();
-    m_active = false;
-    m_current = -1;
+    dropRows();
     emit afterClose();
 }
 

@@ -54,6 +54,10 @@ public:
     void open();
     /// Drops the rows; the statement stays compiled. Never throws.
     void close() noexcept;
+    /// Runs the text again with the current parameter values (opens it when closed). The rows are replaced in
+    /// one step: beforeClose, then afterOpen, with no empty query shown between; afterClose only when the run
+    /// fails, the query then closed.
+    void reopen();
     bool isActive() const { return m_active; }
     /// True when there is no current row: closed, or no rows.
     bool isEmpty() const { return m_current < 0; }
@@ -117,6 +121,11 @@ signals:
 
 private:
     void textChanged();
+    /// Compiles if needed and runs the text: the cursor and the first block. On failure the query is closed.
+    void run();
+    void announceOpen();
+    /// Closed, without a word to the listeners.
+    void dropRows() noexcept;
     void compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds);
     void unprepare() noexcept;
     void closeCursor() noexcept;

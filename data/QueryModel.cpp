@@ -8,9 +8,13 @@ QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* pare
       m_formats(size_t(columns.size()))
 {
     connect(&m_query, &Query::afterOpen, this, &QueryModel::queryOpened);
-    connect(&m_query, &Query::beforeClose, this, &QueryModel::beginResetModel);
+    connect(&m_query, &Query::beforeClose, this, [this] {
+        beginResetModel();
+        m_resetting = true;
+    });
     connect(&m_query, &Query::afterClose, this, [this] {
         m_rowCount = 0;
+        m_resetting = false;
         endResetModel();
         emit currentRowChanged(-1);
     });
@@ -23,7 +27,11 @@ QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* pare
 
 void QueryModel::queryOpened()
 {
-    beginResetModel();
+    // A reopen began the reset as its old rows went: the views are laid out once, for the new ones.
+    if (!m_resetting) {
+        beginResetModel();
+    }
+    m_resetting = false;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const QString& field = m_columns[i].field;
         m_fieldIndexes[size_t(i)] = field.isEmpty() ? -1 : m_query.fieldIndex(field);
@@ -35,7 +43,7 @@ void QueryModel::queryOpened()
 
 void QueryModel::queryRowsFetched(int first, int last)
 {
-    if (first != m_rowCount) {
+    if (m_resetting || first != m_rowCount) {
         return; // a reset is under way; it will count the rows itself
     }
     beginInsertRows(QModelIndex(), first, last);

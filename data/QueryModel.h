@@ -60,5 +60,6 @@ private:
     };
     std::vector<int> m_fieldIndexes; // query column per model column, -1 for unbound or unknown
     std::vector<Format> m_formats;   // per model column
+    bool m_resetting = false;        // between a close's beginning and its end, or a reopen's
     int m_rowCount = 0;              // what the views were told, so inserts are announced before they count
 };

@@ -88,6 +88,7 @@ private slots:
 
     void testNotifications();
     void testOpenClose();
+    void testReopenSignals();
     void testDatabaseClose();
     void testDatabaseCloseRollsBack();
     void testReadOnlyTransaction();
@@ -638,6 +639,43 @@ void TestQuery::testOpenClose()
     QCOMPARE(q.currentRow(), 0);
     QCOMPARE(q.fieldInt("codigo"), 1);
     QCOMPARE(q.fetchedRowCount(), 8);
+}
+
+// A reopen tells its listeners of the old rows going and the new ones coming, never of an empty query between;
+// only a reopen that fails says the query closed.
+void TestQuery::testReopenSignals()
+{
+    QStringList heard; // outlives the query, which closes as it goes
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select codigo, 10 / (codigo - cast(:falha as integer)) as quociente from nomes where codigo >= :desde "
+              "order by codigo"});
+    connect(&q, &Query::beforeClose, this, [&] { heard << "beforeClose"; });
+    connect(&q, &Query::afterClose, this, [&] { heard << "afterClose"; });
+    connect(&q, &Query::afterOpen, this, [&] { heard << QStringLiteral("afterOpen %1").arg(q.fieldInt("codigo")); });
+    connect(&q, &Query::afterScroll, this, [&] { heard << "afterScroll"; });
+    q.setParamInt("falha", 0);
+    q.setParamInt("desde", 1);
+
+    q.reopen(); // a closed query just opens
+    QCOMPARE(heard, QStringList({"afterOpen 1", "afterScroll"}));
+    heard.clear();
+    q.setParamInt("desde", 3);
+    q.reopen();
+    QCOMPARE(heard, QStringList({"beforeClose", "afterOpen 3", "afterScroll"}));
+    QCOMPARE(q.compileCount(), quint64(1));
+
+    heard.clear();
+    q.setParamInt("falha", 5); // the fifth row divides by zero as the first block is read
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.reopen());
+    QCOMPARE(heard, QStringList({"beforeClose", "afterClose"}));
+    QVERIFY(!q.isActive());
+    QCOMPARE(q.fetchedRowCount(), 0);
+
+    heard.clear();
+    q.setParamInt("falha", 0);
+    q.reopen();
+    QCOMPARE(heard, QStringList({"afterOpen 3", "afterScroll"}));
 }
 
 void TestQuery::testDatabaseClose()

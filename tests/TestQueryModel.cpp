@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DatabaseError.h"
 #include "Query.h"
 #include "QueryModel.h"
 #include "TestDatabase.h"
@@ -21,6 +22,8 @@ private slots:
     void rowsFollowTheQuery();
     void viewScrollingToTheBottomFetchesTheNextBlock();
     void reportsTheQueryCurrentRow();
+    void reopenLaysOutOnce_data();
+    void reopenLaysOutOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -133,6 +136,60 @@ void TestQueryModel::reportsTheQueryCurrentRow()
     QCOMPARE(current.last()[0].toInt(), 1500);
     m_query->close();
     QCOMPARE(current.last()[0].toInt(), -1);
+}
+
+void TestQueryModel::reopenLaysOutOnce_data()
+{
+    QTest::addColumn<int>("before");  // rows before the reopen
+    QTest::addColumn<int>("after");   // rows it asks for
+    QTest::addColumn<int>("failing"); // the id whose row fails to compute, 0 for none
+    QTest::newRow("none to some") << 0 << 3 << 0;
+    QTest::newRow("some to more") << 3 << 5 << 0;
+    QTest::newRow("some to none") << 5 << 0 << 0;
+    QTest::newRow("same rows") << 4 << 4 << 0;
+    QTest::newRow("run fails") << 4 << 6 << 2;
+}
+
+// Reopening with other parameters replaces the rows in one model reset, and a reopen that fails ends the reset
+// it began, with the query and the model empty.
+void TestQueryModel::reopenLaysOutOnce()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, failing);
+    m_query->setSql({QStringLiteral("select id, nome, 10 / (id - cast(:falha as integer)) as quociente from itens "
+                                    "where id <= :limite order by id")});
+    QueryModel model(*m_query, {{QStringLiteral("nome"), QStringLiteral("Itens")}});
+    QTableView view;
+    view.setModel(&model);
+    m_query->setParamInt(QStringLiteral("falha"), 0);
+    m_query->setParamInt(QStringLiteral("limite"), before);
+    m_query->open();
+    QCOMPARE(model.rowCount(), before);
+
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    m_query->setParamInt(QStringLiteral("falha"), failing);
+    m_query->setParamInt(QStringLiteral("limite"), after);
+    bool failed = false;
+    try {
+        m_query->reopen();
+    } catch (const DatabaseError&) {
+        failed = true;
+    }
+    QCOMPARE(failed, failing != 0);
+    QCOMPARE(aboutToReset.size(), 1);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(inserted.size(), 0);
+    const int shown = failed ? 0 : after;
+    QCOMPARE(m_query->isActive(), !failed);
+    QCOMPARE(model.rowCount(), shown);
+    QCOMPARE(view.model()->rowCount(), shown);
+    if (shown > 0) {
+        QCOMPARE(model.index(shown - 1, 0).data().toString(),
+                 QStringLiteral("ITEM %1").arg(shown, 4, 10, QLatin1Char('0')));
+    }
 }
 
 QTEST_MAIN(TestQueryModel)

@@ -18,13 +18,12 @@ const QString TfrmProdutos::kCaptionGeral = QStringLiteral("Produtos Zelquimo - 
 
 namespace {
 
-// Reopens a query of the current product's details with that product's code.
+// Reopens a query of the current product's details with that product's code, its rows replaced in one step.
 void abrePorProduto(Query& query)
 {
-    query.close();
     query.setParamInt(QStringLiteral("pCodProduto"), DM->qrProdutos.fieldInt(QStringLiteral("PRO_CODIGO")));
     query.prepare();
-    query.open();
+    query.reopen();
 }
 
 void setFontColor(QWidget* widget, const QColor& color)
@@ -135,8 +134,12 @@ void TfrmProdutos::AtualizaProdutos()
 
 void TfrmProdutos::AtualizaDetalhes()
 {
-    apresentacoes().close(); // not the previous product's, should the details fail
-    abrePorProduto(DM->qrDetalhesProd);
+    try {
+        abrePorProduto(DM->qrDetalhesProd);
+    } catch (...) {
+        apresentacoes().close(); // not the previous product's
+        throw;
+    }
     const bool variosSais = DM->qrDetalhesProd.fieldInt(QStringLiteral("QuantSal")) >= 2;
     setFontColor(m_ui->DescProduto,
                  variosSais ? QColor(Qt::red) : QGuiApplication::palette().color(QPalette::WindowText));
