@@ -64,6 +64,7 @@ constexpr qreal kFocusedDepth = 0.6;
 
 // Laid-out cell texts kept at most; the grids show a few dozen cells at a time.
 constexpr qsizetype kKeptCellTexts = 1024;
+constexpr size_t kKeptCellPalettes = 8;
 
 } // namespace
 
@@ -248,8 +249,7 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
         if (qobject_cast<const QTableView*>(widget)) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
                 QStyleOptionViewItem skinned(*item);
-                setSelectionColors(skinned, widget->hasFocus() && (item->state & State_Active));
-                setAllGroups(skinned.palette, QPalette::AlternateBase, m_tableAlternate);
+                skinned.palette = cellPalette(item->palette, widget->hasFocus() && (item->state & State_Active));
                 if (m_keptCellTexts && plainCell(skinned)) {
                     // The platform's style draws the cell's background; the text comes from its kept layout;
                     // the focus frame goes over both, as the platform's style draws it.
@@ -337,9 +337,17 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void TSkinStyle::setSelectionColors(QStyleOptionViewItem& item, bool focused) const
+const QPalette& TSkinStyle::cellPalette(const QPalette& view, bool focused) const
 {
-    QPalette& palette = item.palette;
+    for (const CellPalette& kept : m_cellPalettes) {
+        if (kept.view == view.cacheKey() && kept.focused == focused) {
+            return kept.skinned;
+        }
+    }
+    if (m_cellPalettes.size() >= kKeptCellPalettes) {
+        m_cellPalettes.clear();
+    }
+    QPalette palette = view;
     QColor background, text;
     if (m_tableSelection.isValid()) {
         background = focused ? m_tableFocusSelection : m_tableSelection;
@@ -355,6 +363,9 @@ void TSkinStyle::setSelectionColors(QStyleOptionViewItem& item, bool focused) co
     }
     setAllGroups(palette, QPalette::Highlight, background);
     setAllGroups(palette, QPalette::HighlightedText, text);
+    setAllGroups(palette, QPalette::AlternateBase, m_tableAlternate);
+    m_cellPalettes.push_back(CellPalette{view.cacheKey(), focused, palette});
+    return m_cellPalettes.back().skinned;
 }
 
 void TSkinStyle::setKeptCellTexts(bool kept)

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>
+#include <vector>
 
 class QTextLayout;
 class TSkinData;
@@ -69,8 +70,9 @@ public:
 private:
     static void paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground = true);
     void drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const;
-    /// The selected row's colours: strong in the grid with the focus, paler in the others.
-    void setSelectionColors(QStyleOptionViewItem& item, bool focused) const;
+    /// A cell's palette: the view's, with the skin's alternate rows and the selected row's colours, strong in the
+    /// grid with the focus and paler in the others. Kept for the few palettes the grids have.
+    const QPalette& cellPalette(const QPalette& view, bool focused) const;
 
     Box m_lineEdit, m_lineEditFocus;
     Box m_pushButton, m_pushButtonHover, m_pushButtonPressed;
@@ -102,4 +104,11 @@ private:
         }
     };
     mutable QHash<CellText, KeptText> m_cellTexts;
+    struct CellPalette
+    {
+        qint64 view;
+        bool focused;
+        QPalette skinned;
+    };
+    mutable std::vector<CellPalette> m_cellPalettes;
 };
