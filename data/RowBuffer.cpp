@@ -39,6 +39,7 @@ void RowBuffer::clearRows()
         column.nulls = std::vector<bool>();
         column.entries = std::vector<quint32>();
         column.heads = std::vector<char>();
+        column.firstWithHead = column.kind == Kind::Text ? std::vector<int>(256, -1) : std::vector<int>();
         column.pool = std::vector<char>();
         column.shared = std::vector<Column::Slot>();
         column.sharedCount = 0;
@@ -82,7 +83,11 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
         c.heads.push_back(0);
         return;
     }
-    c.heads.push_back(char(Win1252::upper(uchar(bytes[0]))));
+    const uchar head = Win1252::upper(uchar(bytes[0]));
+    c.heads.push_back(char(head));
+    if (c.firstWithHead[head] < 0) {
+        c.firstWithHead[head] = int(c.heads.size()) - 1;
+    }
     if (!c.sharing) {
         c.entries.push_back(addEntry(c, bytes, length));
         return;
@@ -224,10 +229,15 @@ int RowBuffer::findStartingWith(int column, const QByteArray& key, int from) con
         }
         return -1;
     }
-    // Most rows differ from the key in its first byte: the scan reads one byte a row for them.
+    // The scan starts at the first row with the key's first byte, and reads one byte a row for the rows that
+    // differ from the key in it.
     const char head = key.front();
+    const int first = c.firstWithHead[uchar(head)];
+    if (first < 0) {
+        return -1;
+    }
     const char* heads = c.heads.data();
-    for (int row = from; row < m_rowCount; ++row) {
+    for (int row = std::max(from, first); row < m_rowCount; ++row) {
         if (heads[row] == head && textStartsWith(row, column, key)) {
             return row;
         }

@@ -69,6 +69,7 @@ private slots:
     void testTextsReadBack();
     void testGrowthAndNulls();
     void testRepeatedTextsShared();
+    void testFindStartingWith();
     void testLocateKey_data();
     void testLocateKey();
 };
@@ -158,6 +159,35 @@ void TestRowBuffer::testRepeatedTextsShared()
     // Stored once each, the laboratories take a fraction of what their copies would.
     QVERIFY2(rows.heapBytes() < size_t(textBytes) / 2,
              qPrintable(QStringLiteral("%1 bytes held for %2 bytes of text").arg(rows.heapBytes()).arg(textBytes)));
+}
+
+// The first row from a given one on whose text begins with a key, in rows of no particular order, and again
+// after the rows were cleared and others came.
+void TestRowBuffer::testFindStartingWith()
+{
+    RowBuffer rows;
+    rows.setColumns({QStringLiteral("NOME")}, {RowBuffer::Kind::Text});
+    const auto fill = [&](const QList<QByteArray>& names) {
+        for (const QByteArray& name : names) {
+            rows.appendText(0, name.constData(), int(name.size()));
+            rows.endRow();
+        }
+    };
+    const auto find = [&](const char* key, int from) { return rows.findStartingWith(0, QByteArray(key), from); };
+    fill({"beta", "", "ALFA", "gama", "alfa 2", "Beta 2"});
+    QCOMPARE(find("ALFA", 0), 2);
+    QCOMPARE(find("ALFA", 3), 4);
+    QCOMPARE(find("ALFA", 5), -1);
+    QCOMPARE(find("BETA", 1), 5);
+    QCOMPARE(find("GAMA", 0), 3);
+    QCOMPARE(find("GAMA 2", 0), -1);
+    QCOMPARE(find("DELTA", 0), -1);
+
+    rows.clearRows();
+    QCOMPARE(find("ALFA", 0), -1);
+    fill({"zeta", "alfa"});
+    QCOMPARE(find("ALFA", 0), 1);
+    QCOMPARE(find("BETA", 0), -1);
 }
 
 void TestRowBuffer::testLocateKey_data()
