@@ -76,15 +76,31 @@ QStringList Query::paramNames() const
     return names;
 }
 
+bool Query::isPrepared() const
+{
+    return m_statement && m_engineTextEncoded && m_engineText == m_statementText;
+}
+
 void Query::textChanged()
 {
     close();
-    unprepare();
+    if (isPrepared()) {
+        m_statementParams = m_params;
+    }
     const EngineSql engine = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n")));
     // The connection speaks Windows-1252; a text it cannot carry fails when it is prepared.
     const std::optional<QByteArray> encoded = Win1252::encode(engine.text);
     m_engineText = encoded.value_or(QByteArray());
     m_engineTextEncoded = encoded.has_value();
+    const bool backToStatement = isPrepared();
+    const auto find = [](const std::vector<Param>& list, const QString& name) -> const Param* {
+        for (const Param& p : list) {
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                return &p;
+            }
+        }
+        return nullptr;
+    };
     std::vector<Param> params;
     m_paramPositions.clear();
     for (const QString& name : engine.parameterNames) {
@@ -95,13 +111,11 @@ void Query::textChanged()
             }
         }
         if (index < 0) {
-            std::optional<qint32> kept;
-            for (const Param& old : m_params) {
-                if (old.name.compare(name, Qt::CaseInsensitive) == 0) {
-                    kept = old.value;
-                }
+            const Param* old = find(m_params, name);
+            if (!old && backToStatement) {
+                old = find(m_statementParams, name);
             }
-            params.push_back(Param{name, kept});
+            params.push_back(Param{name, old ? old->value : std::nullopt});
             index = int(params.size()) - 1;
         }
         m_paramPositions.push_back(index);
@@ -113,9 +127,10 @@ void Query::prepare()
 {
     // A lost connection is dropped (and this statement with it) before the early return below.
     m_transaction.startIfNeeded();
-    if (m_statement) {
+    if (isPrepared()) {
         return;
     }
+    unprepare(); // the statement of an earlier text
     if (!m_engineTextEncoded) {
         throw DatabaseError(
             QStringLiteral("%1: o texto da consulta tem caracteres fora do Windows-1252").arg(objectName()));
@@ -127,6 +142,7 @@ void Query::prepare()
         QStringList names;
         std::vector<RowBuffer::Kind> kinds;
         m_database.run([&] { compile(names, kinds); });
+        m_statementText = m_engineText;
         m_rows.setColumns(names, kinds);
     } catch (const FbException& e) {
         unprepare();

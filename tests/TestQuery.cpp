@@ -78,6 +78,8 @@ private slots:
     void testMissingDatabase();
 
     void testCompiledOnce();
+    void testSameTextKeepsItsStatement_data();
+    void testSameTextKeepsItsStatement();
     void testProductListPlans_data();
     void testProductListPlans();
     void testFetchInBlocks();
@@ -383,6 +385,71 @@ void TestQuery::testCompiledOnce()
     QCOMPARE(q.compileCount(), quint64(3));
     QCOMPARE(q.fieldInt("codigo"), 5);
     QCOMPARE(q.fetchedRowCount(), 1);
+}
+
+void TestQuery::testSameTextKeepsItsStatement_data()
+{
+    QTest::addColumn<QString>("between");     // the text set after the first open ("": cleared)
+    QTest::addColumn<int>("valueBetween");    // the value then given to "c" (0: none)
+    QTest::addColumn<bool>("prepareBetween"); // that text compiled
+    QTest::addColumn<bool>("setAsLines");     // the first text set again by setSql, not clearSql and addSql
+    QTest::addColumn<quint64>("compiles");    // compiled in all
+    QTest::addColumn<int>("codigo");          // the row the first text finds again (0: none)
+
+    const QString same = QStringLiteral("select codigo from nomes where codigo = :c");
+    QTest::newRow("cleared, then the same line") << "" << 0 << false << false << quint64(1) << 5;
+    QTest::newRow("the same lines set again") << same << 0 << false << true << quint64(1) << 5;
+    // The value given under the other text is the newer one.
+    QTest::newRow("another text, not compiled")
+        << "select nome from nomes where codigo > :c" << 7 << false << true << quint64(1) << 7;
+    // Once another text is compiled the first is compiled anew, and what the other text lacked is gone.
+    QTest::newRow("another text, compiled") << "select nome from nomes" << 0 << true << true << quint64(3) << 0;
+    QTest::newRow("another text with c, compiled")
+        << "select nome from nomes where codigo < :c" << 7 << true << true << quint64(3) << 7;
+}
+
+void TestQuery::testSameTextKeepsItsStatement()
+{
+    QFETCH(QString, between);
+    QFETCH(int, valueBetween);
+    QFETCH(bool, prepareBetween);
+    QFETCH(bool, setAsLines);
+    QFETCH(quint64, compiles);
+    QFETCH(int, codigo);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    const QString text = QStringLiteral("select codigo from nomes where codigo = :c");
+    q.setSql({text});
+    q.setParamInt("c", 5);
+    q.open();
+    QCOMPARE(q.fieldInt("codigo"), 5);
+
+    q.clearSql();
+    QVERIFY(!q.isActive());
+    QVERIFY(!q.isPrepared());
+    if (!between.isEmpty()) {
+        q.addSql(between);
+        QCOMPARE(q.isPrepared(), between == text);
+    }
+    if (valueBetween != 0) {
+        q.setParamInt("c", valueBetween);
+    }
+    if (prepareBetween) {
+        q.prepare();
+    }
+
+    if (setAsLines) {
+        q.setSql({text});
+    } else {
+        q.addSql(text);
+    }
+    QCOMPARE(q.isPrepared(), compiles == 1);
+    q.open();
+    QCOMPARE(q.compileCount(), compiles);
+    QCOMPARE(q.fieldCount(), 1);
+    QCOMPARE(q.fieldInt("codigo"), codigo);
+    QCOMPARE(q.isEmpty(), codigo == 0);
 }
 
 void TestQuery::testProductListPlans_data()
