@@ -548,22 +548,36 @@ void TestQuery::testFetchInBlocks()
 }
 
 // Each time the window waits for a call on the connection's thread counts: opening reads the first block in
-// the same call, and the call that finds the end of the rows closes the engine's cursor too.
+// the same call, and the call that finds the end of the rows closes the engine's cursor too; a locate or a move
+// reads block by block up to the row it needs, no further.
 void TestQuery::testWaitsForTheConnection_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("reach"); // "last", "locate KEY" or "row N"
+    QTest::addColumn<int>("rows");      // fetched in the end
     QTest::addColumn<int>("waits");
 
-    QTest::newRow("one row") << "select codigo from nomes where codigo = 5" << 1 << 1;
-    QTest::newRow("no rows") << "select codigo from nomes where codigo = -1" << 0 << 1;
-    QTest::newRow("one block and its end") << "select id from muitos where id <= 1000" << 1000 << 2;
-    QTest::newRow("three blocks") << "select id from muitos" << 2500 << 3;
+    QTest::newRow("one row") << "select codigo from nomes where codigo = 5"
+                             << "last" << 1 << 1;
+    QTest::newRow("no rows") << "select codigo from nomes where codigo = -1"
+                             << "last" << 0 << 1;
+    QTest::newRow("one block and its end") << "select id from muitos where id <= 1000"
+                                           << "last" << 1000 << 2;
+    QTest::newRow("three blocks") << "select id from muitos"
+                                  << "last" << 2500 << 3;
+
+    // 20,000 rows, the last named N00008N02500.
+    const QString many = QStringLiteral("select a.id + 2500 * (b.id - 1) as id, b.nome || a.nome as nome "
+                                        "from muitos a cross join muitos b where b.id <= 8 order by 1");
+    QTest::newRow("locate in the next block") << many << "locate N00001N01500" << 2000 << 2;
+    QTest::newRow("locate the last") << many << "locate n00008n025" << 20000 << 20;
+    QTest::newRow("move into the next block") << many << "row 1500" << 2000 << 2;
 }
 
 void TestQuery::testWaitsForTheConnection()
 {
     QFETCH(QString, sql);
+    QFETCH(QString, reach);
     QFETCH(int, rows);
     QFETCH(int, waits);
 
@@ -584,11 +598,20 @@ void TestQuery::testWaitsForTheConnection()
     q.prepare();
     waiter->waits = 0;
     q.open();
-    q.last();
+    const QString argument = reach.section(QLatin1Char(' '), 1);
+    if (reach == QLatin1String("last")) {
+        q.last();
+        QVERIFY(q.allFetched());
+    } else if (reach.startsWith(QLatin1String("locate"))) {
+        QVERIFY(q.locate("nome", argument));
+        QVERIFY(q.fieldText("nome").startsWith(argument, Qt::CaseInsensitive));
+    } else {
+        QVERIFY(q.moveTo(argument.toInt()));
+        QCOMPARE(q.fieldInt("id"), argument.toInt() + 1);
+    }
     QCOMPARE(q.fetchedRowCount(), rows);
-    QVERIFY(q.allFetched());
-    q.close();
     QCOMPARE(waiter->waits, waits);
+    q.close();
 }
 
 void TestQuery::testMoveBeyondTheEnd()
