@@ -9,6 +9,8 @@
 
 #include <ibase.h>
 #include <limits>
+#include <QCoreApplication>
+#include <QEvent>
 
 using namespace Firebird;
 
@@ -28,6 +30,8 @@ QString rightTrimmed(const QString& s)
     }
     return s.left(end);
 }
+
+const QEvent::Type kReadInBackground = QEvent::Type(QEvent::registerEventType());
 
 // Message buffers must be aligned for the engine's 8-byte values.
 std::vector<qint64> alignedBuffer(unsigned length)
@@ -381,20 +385,25 @@ void Query::setBackgroundLoad(bool on)
     }
 }
 
-// Posted: the caller's own calls (a keystroke's details) go first, and the view paints what it has.
+// Posted with the lowest priority: the caller's own calls (a keystroke's details) go first, and the windows paint
+// what they have, their repaints asked for later included, before the load takes the engine.
 void Query::scheduleBackgroundRead()
 {
     if (!m_backgroundLoad || !m_cursor || m_backgroundPosted) {
         return;
     }
     m_backgroundPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_backgroundPosted = false;
-            readNextInBackground();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(kReadInBackground), std::numeric_limits<int>::min());
+}
+
+bool Query::event(QEvent* event)
+{
+    if (event->type() != kReadInBackground) {
+        return QObject::event(event);
+    }
+    m_backgroundPosted = false;
+    readNextInBackground();
+    return true;
 }
 
 void Query::readNextInBackground()

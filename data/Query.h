@@ -118,6 +118,9 @@ signals:
     /// Rows first..last were appended to the buffer.
     void rowsFetched(int first, int last);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void textChanged();
     void compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds);
