@@ -9,6 +9,8 @@
 
 #include <ibase.h>
 #include <limits>
+#include <QCoreApplication>
+#include <QEvent>
 
 using namespace Firebird;
 
@@ -28,6 +30,8 @@ QString rightTrimmed(const QString& s)
     }
     return s.left(end);
 }
+
+const QEvent::Type kReadInBackground = QEvent::Type(QEvent::registerEventType());
 
 // Message buffers must be aligned for the engine's 8-byte values.
 std::vector<qint64> alignedBuffer(unsigned length)
@@ -76,15 +80,31 @@ QStringList Query::paramNames() const
     return names;
 }
 
+bool Query::isPrepared() const
+{
+    return m_statement && m_engineTextEncoded && m_engineText == m_statementText;
+}
+
 void Query::textChanged()
 {
     close();
-    unprepare();
+    if (isPrepared()) {
+        m_statementParams = m_params;
+    }
     const EngineSql engine = adaptSqlForEngine(m_sql.join(QStringLiteral("\r\n")));
     // The connection speaks Windows-1252; a text it cannot carry fails when it is prepared.
     const std::optional<QByteArray> encoded = Win1252::encode(engine.text);
     m_engineText = encoded.value_or(QByteArray());
     m_engineTextEncoded = encoded.has_value();
+    const bool backToStatement = isPrepared();
+    const auto find = [](const std::vector<Param>& list, const QString& name) -> const Param* {
+        for (const Param& p : list) {
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                return &p;
+            }
+        }
+        return nullptr;
+    };
     std::vector<Param> params;
     m_paramPositions.clear();
     for (const QString& name : engine.parameterNames) {
@@ -95,13 +115,11 @@ void Query::textChanged()
             }
         }
         if (index < 0) {
-            std::optional<qint32> kept;
-            for (const Param& old : m_params) {
-                if (old.name.compare(name, Qt::CaseInsensitive) == 0) {
-                    kept = old.value;
-                }
+            const Param* old = find(m_params, name);
+            if (!old && backToStatement) {
+                old = find(m_statementParams, name);
             }
-            params.push_back(Param{name, kept});
+            params.push_back(Param{name, old ? old->value : std::nullopt});
             index = int(params.size()) - 1;
         }
         m_paramPositions.push_back(index);
@@ -113,9 +131,10 @@ void Query::prepare()
 {
     // A lost connection is dropped (and this statement with it) before the early return below.
     m_transaction.startIfNeeded();
-    if (m_statement) {
+    if (isPrepared()) {
         return;
     }
+    unprepare(); // the statement of an earlier text
     if (!m_engineTextEncoded) {
         throw DatabaseError(
             QStringLiteral("%1: o texto da consulta tem caracteres fora do Windows-1252").arg(objectName()));
@@ -127,6 +146,7 @@ void Query::prepare()
         QStringList names;
         std::vector<RowBuffer::Kind> kinds;
         m_database.run([&] { compile(names, kinds); });
+        m_statementText = m_engineText;
         m_rows.setColumns(names, kinds);
     } catch (const FbException& e) {
         unprepare();
@@ -397,20 +417,25 @@ void Query::setBackgroundLoad(bool on)
     }
 }
 
-// Posted: the caller's own calls (a keystroke's details) go first, and the view paints what it has.
+// Posted with the lowest priority: the caller's own calls (a keystroke's details) go first, and the windows paint
+// what they have, their repaints asked for later included, before the load takes the engine.
 void Query::scheduleBackgroundRead()
 {
     if (!m_backgroundLoad || !m_cursor || m_backgroundPosted) {
         return;
     }
     m_backgroundPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_backgroundPosted = false;
-            readNextInBackground();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(kReadInBackground), std::numeric_limits<int>::min());
+}
+
+bool Query::event(QEvent* event)
+{
+    if (event->type() != kReadInBackground) {
+        return QObject::event(event);
+    }
+    m_backgroundPosted = false;
+    readNextInBackground();
+    return true;
 }
 
 void Query::readNextInBackground()

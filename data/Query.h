@@ -34,8 +34,10 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    // The text. Every change closes the query, drops its compiled statement and reads the parameter names
-    // again; a parameter that keeps its name keeps its value.
+    // The text. Every change closes the query and reads the parameter names again; a parameter that keeps its
+    // name keeps its value. The compiled statement stays until another text is compiled: a text set back to
+    // it (a window's clearSql and addSql of the same lines) finds it compiled, and its parameters with the
+    // values they had in it, unless the text before gave them others.
     QStringList sql() const { return m_sql; }
     void setSql(const QStringList& lines);
     void clearSql();
@@ -44,7 +46,8 @@ public:
 
     /// Compiles the text unless it is compiled already; connects and starts the transaction if needed.
     void prepare();
-    bool isPrepared() const { return m_statement != nullptr; }
+    /// Whether the current text is compiled.
+    bool isPrepared() const;
     /// How many times the text was compiled on the server.
     quint64 compileCount() const { return m_compileCount; }
     /// The engine's plan for the compiled text ("PLAN ..."), compiling it first if needed.
@@ -119,6 +122,9 @@ signals:
     /// Rows first..last were appended to the buffer.
     void rowsFetched(int first, int last);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void textChanged();
     /// Compiles if needed and runs the text: the cursor and the first block. On failure the query is closed.
@@ -160,6 +166,8 @@ private:
     std::vector<int> m_paramPositions; // index into m_params for each "?" of the engine text
 
     Firebird::IStatement* m_statement = nullptr;
+    QByteArray m_statementText;           // the engine text m_statement was compiled from
+    std::vector<Param> m_statementParams; // the parameters as they were when the text last left m_statement's
     Firebird::IMessageMetadata* m_inputMetadata = nullptr;
     Firebird::IMessageMetadata* m_outputMetadata = nullptr;
     struct OutputField

@@ -137,16 +137,18 @@ struct Partes
     DBText* descricao = frmProdutos->findChild<DBText*>(QStringLiteral("DescProduto"));
 };
 
-// Notes, at each paint of a widget, whether the load was held.
+// Notes, at each paint of a widget, whether the load was held and whether a block was on its way.
 class PaintWatch : public QObject
 {
 public:
     explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
     std::vector<bool> held;
+    std::vector<bool> loading;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
             held.push_back(DM->Conexao.backgroundHeld());
+            loading.push_back(DM->qrProdutos.loadingInBackground());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -167,6 +169,7 @@ private slots:
     void wholeListArrives();
     void answerPaintedFirst_data();
     void answerPaintedFirst();
+    void reopenedListPaintedFirst();
     void stepYields_data();
     void stepYields();
     void loadDroppedCleanly_data();
@@ -317,6 +320,24 @@ void TestCargaFundo::answerPaintedFirst()
     QString falha;
     QVERIFY2(listaCompleta(falha), qPrintable(falha));
     QCOMPARE(grade->currentIndex().row(), linha);
+}
+
+// A reopened list is painted before its load begins: nothing of the user's is left to hold the load by then, so
+// the load's start itself waits for the repaints asked for until it was posted and after.
+void TestCargaFundo::reopenedListPaintedFirst()
+{
+    const auto [grade, caixa, descricao] = Partes();
+    QVERIFY(grade && caixa && descricao);
+    PaintWatch pinturas(grade->viewport());
+    QCoreApplication::processEvents();
+    QVERIFY(!pinturas.loading.empty());
+    QCOMPARE(pinturas.loading.front(), false);
+    // Then, in the same round of events, the load began.
+    QVERIFY(DM->qrProdutos.loadingInBackground() || DM->qrProdutos.fetchedRowCount() > Query::kBufferChunks);
+
+    esperaCarga();
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
 }
 
 void TestCargaFundo::stepYields_data()

@@ -78,6 +78,8 @@ private slots:
     void testMissingDatabase();
 
     void testCompiledOnce();
+    void testSameTextKeepsItsStatement_data();
+    void testSameTextKeepsItsStatement();
     void testProductListPlans_data();
     void testProductListPlans();
     void testFetchInBlocks();
@@ -386,6 +388,71 @@ void TestQuery::testCompiledOnce()
     QCOMPARE(q.fetchedRowCount(), 1);
 }
 
+void TestQuery::testSameTextKeepsItsStatement_data()
+{
+    QTest::addColumn<QString>("between");     // the text set after the first open ("": cleared)
+    QTest::addColumn<int>("valueBetween");    // the value then given to "c" (0: none)
+    QTest::addColumn<bool>("prepareBetween"); // that text compiled
+    QTest::addColumn<bool>("setAsLines");     // the first text set again by setSql, not clearSql and addSql
+    QTest::addColumn<quint64>("compiles");    // compiled in all
+    QTest::addColumn<int>("codigo");          // the row the first text finds again (0: none)
+
+    const QString same = QStringLiteral("select codigo from nomes where codigo = :c");
+    QTest::newRow("cleared, then the same line") << "" << 0 << false << false << quint64(1) << 5;
+    QTest::newRow("the same lines set again") << same << 0 << false << true << quint64(1) << 5;
+    // The value given under the other text is the newer one.
+    QTest::newRow("another text, not compiled")
+        << "select nome from nomes where codigo > :c" << 7 << false << true << quint64(1) << 7;
+    // Once another text is compiled the first is compiled anew, and what the other text lacked is gone.
+    QTest::newRow("another text, compiled") << "select nome from nomes" << 0 << true << true << quint64(3) << 0;
+    QTest::newRow("another text with c, compiled")
+        << "select nome from nomes where codigo < :c" << 7 << true << true << quint64(3) << 7;
+}
+
+void TestQuery::testSameTextKeepsItsStatement()
+{
+    QFETCH(QString, between);
+    QFETCH(int, valueBetween);
+    QFETCH(bool, prepareBetween);
+    QFETCH(bool, setAsLines);
+    QFETCH(quint64, compiles);
+    QFETCH(int, codigo);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    const QString text = QStringLiteral("select codigo from nomes where codigo = :c");
+    q.setSql({text});
+    q.setParamInt("c", 5);
+    q.open();
+    QCOMPARE(q.fieldInt("codigo"), 5);
+
+    q.clearSql();
+    QVERIFY(!q.isActive());
+    QVERIFY(!q.isPrepared());
+    if (!between.isEmpty()) {
+        q.addSql(between);
+        QCOMPARE(q.isPrepared(), between == text);
+    }
+    if (valueBetween != 0) {
+        q.setParamInt("c", valueBetween);
+    }
+    if (prepareBetween) {
+        q.prepare();
+    }
+
+    if (setAsLines) {
+        q.setSql({text});
+    } else {
+        q.addSql(text);
+    }
+    QCOMPARE(q.isPrepared(), compiles == 1);
+    q.open();
+    QCOMPARE(q.compileCount(), compiles);
+    QCOMPARE(q.fieldCount(), 1);
+    QCOMPARE(q.fieldInt("codigo"), codigo);
+    QCOMPARE(q.isEmpty(), codigo == 0);
+}
+
 void TestQuery::testProductListPlans_data()
 {
     QTest::addColumn<QString>("sql");
@@ -482,22 +549,36 @@ void TestQuery::testFetchInBlocks()
 }
 
 // Each time the window waits for a call on the connection's thread counts: opening reads the first block in
-// the same call, and the call that finds the end of the rows closes the engine's cursor too.
+// the same call, and the call that finds the end of the rows closes the engine's cursor too; a locate or a move
+// reads block by block up to the row it needs, no further.
 void TestQuery::testWaitsForTheConnection_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("reach"); // "last", "locate KEY" or "row N"
+    QTest::addColumn<int>("rows");      // fetched in the end
     QTest::addColumn<int>("waits");
 
-    QTest::newRow("one row") << "select codigo from nomes where codigo = 5" << 1 << 1;
-    QTest::newRow("no rows") << "select codigo from nomes where codigo = -1" << 0 << 1;
-    QTest::newRow("one block and its end") << "select id from muitos where id <= 1000" << 1000 << 2;
-    QTest::newRow("three blocks") << "select id from muitos" << 2500 << 3;
+    QTest::newRow("one row") << "select codigo from nomes where codigo = 5"
+                             << "last" << 1 << 1;
+    QTest::newRow("no rows") << "select codigo from nomes where codigo = -1"
+                             << "last" << 0 << 1;
+    QTest::newRow("one block and its end") << "select id from muitos where id <= 1000"
+                                           << "last" << 1000 << 2;
+    QTest::newRow("three blocks") << "select id from muitos"
+                                  << "last" << 2500 << 3;
+
+    // 20,000 rows, the last named N00008N02500.
+    const QString many = QStringLiteral("select a.id + 2500 * (b.id - 1) as id, b.nome || a.nome as nome "
+                                        "from muitos a cross join muitos b where b.id <= 8 order by 1");
+    QTest::newRow("locate in the next block") << many << "locate N00001N01500" << 2000 << 2;
+    QTest::newRow("locate the last") << many << "locate n00008n025" << 20000 << 20;
+    QTest::newRow("move into the next block") << many << "row 1500" << 2000 << 2;
 }
 
 void TestQuery::testWaitsForTheConnection()
 {
     QFETCH(QString, sql);
+    QFETCH(QString, reach);
     QFETCH(int, rows);
     QFETCH(int, waits);
 
@@ -518,11 +599,20 @@ void TestQuery::testWaitsForTheConnection()
     q.prepare();
     waiter->waits = 0;
     q.open();
-    q.last();
+    const QString argument = reach.section(QLatin1Char(' '), 1);
+    if (reach == QLatin1String("last")) {
+        q.last();
+        QVERIFY(q.allFetched());
+    } else if (reach.startsWith(QLatin1String("locate"))) {
+        QVERIFY(q.locate("nome", argument));
+        QVERIFY(q.fieldText("nome").startsWith(argument, Qt::CaseInsensitive));
+    } else {
+        QVERIFY(q.moveTo(argument.toInt()));
+        QCOMPARE(q.fieldInt("id"), argument.toInt() + 1);
+    }
     QCOMPARE(q.fetchedRowCount(), rows);
-    QVERIFY(q.allFetched());
-    q.close();
     QCOMPARE(waiter->waits, waits);
+    q.close();
 }
 
 void TestQuery::testMoveBeyondTheEnd()
