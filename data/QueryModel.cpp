@@ -33,7 +33,7 @@ void QueryModel::queryOpened()
     }
     m_resetting = false;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        const QString& field = m_columns[i].field;
+        const QString& field = m_columns.at(i).field;
         m_fieldIndexes[size_t(i)] = field.isEmpty() ? -1 : m_query.fieldIndex(field);
     }
     m_rowCount = m_query.fetchedRowCount();
@@ -100,7 +100,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size()) {
-        return m_columns[section].title;
+        return m_columns.at(section).title;
     }
     if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < m_columns.size() &&
         !m_formats[size_t(section)].titleToolTip.isEmpty()) {
