@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextLayout>
+#include <utility>
 
 namespace {
 
@@ -372,6 +373,33 @@ void TSkinStyle::setKeptCellTexts(bool kept)
 {
     m_keptCellTexts = kept;
     m_cellTexts.clear();
+    m_olderCellTexts.clear();
+}
+
+TSkinStyle::KeptText TSkinStyle::layOutCell(const QStyleOptionViewItem& item, const QRect& area)
+{
+    const QString& text = item.text;
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(item.direction);
+    option.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
+    auto layOut = [&](const QString& line) {
+        auto layout = std::make_shared<QTextLayout>(line, item.font);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
+            l.setLineWidth(area.width());
+        }
+        layout->endLayout();
+        return layout;
+    };
+    KeptText laidOut;
+    laidOut.layout = layOut(text);
+    laidOut.size = laidOut.layout->boundingRect().size().toSize();
+    if (laidOut.layout->lineCount() > 0 && laidOut.layout->lineAt(0).naturalTextWidth() > area.width()) {
+        laidOut.layout = layOut(QFontMetrics(item.font).elidedText(text, Qt::ElideRight, area.width()));
+    }
+    return laidOut;
 }
 
 void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const
@@ -386,30 +414,13 @@ void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& ite
     const CellText key{text, area.width(), item.font};
     auto kept = m_cellTexts.constFind(key);
     if (kept == m_cellTexts.constEnd()) {
+        // The texts kept are let go a generation at a time: those still on show come back from the older one
+        // instead of all being laid out again at once.
         if (m_cellTexts.size() >= kKeptCellTexts) {
-            m_cellTexts.clear();
+            m_olderCellTexts = std::exchange(m_cellTexts, {});
         }
-        QTextOption option;
-        option.setWrapMode(QTextOption::ManualWrap);
-        option.setTextDirection(item.direction);
-        option.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
-        auto layOut = [&](const QString& line) {
-            auto layout = std::make_shared<QTextLayout>(line, item.font);
-            layout->setTextOption(option);
-            layout->beginLayout();
-            for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
-                l.setLineWidth(area.width());
-            }
-            layout->endLayout();
-            return layout;
-        };
-        KeptText laidOut;
-        laidOut.layout = layOut(text);
-        laidOut.size = laidOut.layout->boundingRect().size().toSize();
-        if (laidOut.layout->lineCount() > 0 && laidOut.layout->lineAt(0).naturalTextWidth() > area.width()) {
-            laidOut.layout = layOut(QFontMetrics(item.font).elidedText(text, Qt::ElideRight, area.width()));
-        }
-        kept = m_cellTexts.insert(key, laidOut);
+        const auto older = m_olderCellTexts.constFind(key);
+        kept = m_cellTexts.insert(key, older != m_olderCellTexts.constEnd() ? older.value() : layOutCell(item, area));
     }
     QPalette::ColorGroup group = item.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(item.state & State_Active)) {

@@ -103,7 +103,8 @@ private:
             return qHashMulti(seed, key.text, key.width, key.font);
         }
     };
-    mutable QHash<CellText, KeptText> m_cellTexts;
+    static KeptText layOutCell(const QStyleOptionViewItem& item, const QRect& area);
+    mutable QHash<CellText, KeptText> m_cellTexts, m_olderCellTexts;
     struct CellPalette
     {
         qint64 view;
