@@ -39,7 +39,8 @@ void RowBuffer::clearRows()
         column.nulls = std::vector<bool>();
         column.entries = std::vector<quint32>();
         column.heads = std::vector<char>();
-        column.firstWithHead = column.kind == Kind::Text ? std::vector<int>(256, -1) : std::vector<int>();
+        column.firstWithHead = std::vector<int>();
+        column.headsIndexed = 0;
         column.pool = std::vector<char>();
         column.shared = std::vector<Column::Slot>();
         column.sharedCount = 0;
@@ -83,11 +84,7 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
         c.heads.push_back(0);
         return;
     }
-    const uchar head = Win1252::upper(uchar(bytes[0]));
-    c.heads.push_back(char(head));
-    if (c.firstWithHead[head] < 0) {
-        c.firstWithHead[head] = int(c.heads.size()) - 1;
-    }
+    c.heads.push_back(char(Win1252::upper(uchar(bytes[0]))));
     if (!c.sharing) {
         c.entries.push_back(addEntry(c, bytes, length));
         return;
@@ -231,6 +228,15 @@ int RowBuffer::findStartingWith(int column, const QByteArray& key, int from) con
     }
     // The scan starts at the first row with the key's first byte, and reads one byte a row for the rows that
     // differ from the key in it.
+    if (c.firstWithHead.empty()) {
+        c.firstWithHead.assign(256, -1);
+    }
+    for (; c.headsIndexed < m_rowCount; ++c.headsIndexed) {
+        int& first = c.firstWithHead[uchar(c.heads[size_t(c.headsIndexed)])];
+        if (first < 0) {
+            first = c.headsIndexed;
+        }
+    }
     const char head = key.front();
     const int first = c.firstWithHead[uchar(head)];
     if (first < 0) {

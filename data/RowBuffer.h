@@ -64,8 +64,11 @@ private:
         // Texts: each row's entry in the pool. An entry is a length byte (0xFF: two more bytes follow, then
         // a flag), the text, and its upper-cased copy when that differs.
         std::vector<quint32> entries;
-        std::vector<char> heads;        // each row's first key byte (0 when empty), scanned before the entry
-        std::vector<int> firstWithHead; // per first key byte, the first row that has it (-1: none); texts only
+        std::vector<char> heads; // each row's first key byte (0 when empty), scanned before the entry
+        // Per first key byte, the first row that has it (-1: none), over the first headsIndexed rows. Built by
+        // the first locate and extended by the next: a short query that is never searched pays nothing.
+        mutable std::vector<int> firstWithHead;
+        mutable int headsIndexed = 0;
         std::vector<char> pool;
         // While the column repeats itself: its distinct texts so far, an open-addressed table of their
         // hashes and pool entries (entry + 1; 0 is a free slot). It holds no copy of a text.

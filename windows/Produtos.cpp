@@ -22,7 +22,6 @@ namespace {
 void abrePorProduto(Query& query)
 {
     query.setParamInt(QStringLiteral("pCodProduto"), DM->qrProdutos.fieldInt(QStringLiteral("PRO_CODIGO")));
-    query.prepare();
     query.reopen();
 }
 
