@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <malloc.h>
@@ -58,6 +59,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -148,12 +150,30 @@ FILE* marks()
     return file;
 }
 
+// Returns once the X server has handled every request sent to it so far, without handling any of our events.
+void xRoundTrip()
+{
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* const connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
 double timed(Side side, const std::function<void()>& work)
 {
+    // A side that draws starts with the X server idle and ends when the server has drawn what it was sent (a
+    // round trip after the flush): no sample carries X work left by the one before, which is the other side's.
+    const bool drawn = side != Engine;
+    if (drawn) {
+        xRoundTrip();
+    }
     const qint64 x = xServerCpu();
     const qint64 cpu = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
     const qint64 start = now();
     work();
+    if (drawn) {
+        xRoundTrip();
+    }
     const qint64 end = now();
     const double wall = (end - start) / 1e6;
     if (FILE* file = marks()) {

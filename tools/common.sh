@@ -10,10 +10,11 @@ PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-serv
           pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1)
 # The X server with its window manager that the window tests, the screenshots and the benchmark run under.
 X_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
-# What the tests and the benchmarks add: X, the writers of the importer's test lists (python3-xlwt writes
-# .xls), GNU time, which reads the importer's peak memory, and a screen reader's session and accessibility
-# buses (dbus, at-spi2-core). Their scripts add these to PACKAGES.
-TEST_PACKAGES=("${X_PACKAGES[@]}" libxlsxwriter-dev libxlsxwriter4 python3-xlwt time dbus at-spi2-core)
+# What the tests and the benchmarks add: X and the headers of its protocol library (the benchmark waits for the
+# X server through it), the writers of the importer's test lists (python3-xlwt writes .xls), GNU time, which
+# reads the importer's peak memory, and a screen reader's session and accessibility buses (dbus, at-spi2-core).
+# Their scripts add these to PACKAGES.
+TEST_PACKAGES=("${X_PACKAGES[@]}" libxcb1-dev libxlsxwriter-dev libxlsxwriter4 python3-xlwt time dbus at-spi2-core)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
