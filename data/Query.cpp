@@ -307,7 +307,6 @@ void Query::reopen()
 void Query::run()
 {
     prepare();
-    m_transaction.startIfNeeded();
     std::vector<qint64> input = inputMessage();
     // The rows then come a block at a time, the first with the open.
     fb::call([&] {

@@ -127,7 +127,8 @@ protected:
 
 private:
     void textChanged();
-    /// Compiles if needed and runs the text: the cursor and the first block. On failure the query is closed.
+    /// Compiles if needed (which starts the transaction) and runs the text: the cursor and the first block. On
+    /// failure the query is closed.
     void run();
     void announceOpen();
     /// Closed, without a word to the listeners.
