@@ -1,5 +1,7 @@
 #include "FirebirdServer.h"
 
+#include "TestEnvironment.h"
+
 #include <csignal>
 #include <firebird/Interface.h>
 #include <QDeadlineTimer>
@@ -73,7 +75,7 @@ QString FirebirdServer::program()
 
 QString FirebirdServer::address(const QString& path) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(path);
+    return QStringLiteral("%1/%2:%3").arg(testLoopback()).arg(m_port).arg(path);
 }
 
 QString FirebirdServer::dataFolder() const
@@ -105,7 +107,7 @@ QString FirebirdServer::prepareRoot()
         }
     }
     const QString security = root.filePath(QStringLiteral("security3.fdb"));
-    const QByteArray conf = QStringLiteral("RemoteBindAddress = 127.0.0.1\n"
+    const QByteArray conf = QStringLiteral("RemoteBindAddress = %3\n"
                                            "RemoteServicePort = %1\n"
                                            "SecurityDatabase = %2\n"
                                            "ServerMode = Super\n"
@@ -114,7 +116,7 @@ QString FirebirdServer::prepareRoot()
                                            "UdfAccess = None\n"
                                            "IpcName = ZELQUIMO_TESTE_%1\n")
                                 .arg(m_port)
-                                .arg(security)
+                                .arg(security, testLoopback())
                                 .toUtf8();
     if (!writeFile(root.filePath(QStringLiteral("firebird.conf")), conf) ||
         !writeFile(root.filePath(QStringLiteral("databases.conf")), QByteArray()) || !root.mkpath("lock") ||

@@ -33,6 +33,11 @@ void ScopedEnvironment::set(const char* name, const QString& value)
     }
 }
 
+QString testLoopback()
+{
+    return qEnvironmentVariable("ZELQUIMO_TEST_LOOPBACK", QStringLiteral("127.0.0.1"));
+}
+
 QString anotherUsersFolder(const QString& scratch)
 {
     if (::getuid() != 0) {

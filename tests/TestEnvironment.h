@@ -23,6 +23,10 @@ private:
     QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+/// The loopback address of this test's own (ZELQUIMO_TEST_LOOPBACK, which the test's world gives it), where
+/// its servers listen, so that a test running beside it never meets them; 127.0.0.1 when run by hand.
+QString testLoopback();
+
 /// A folder that belongs to another user, as root's runtime folder does after su: made in the scratch folder
 /// and given away when the test runs as root, else "/". Empty when it could not be made.
 QString anotherUsersFolder(const QString& scratch);

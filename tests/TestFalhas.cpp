@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 
 #include <cstdio>
 #include <future>
@@ -428,7 +429,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
     database.setResolver([released, asked](const QString& host) {
         ++*asked;
         released.wait();
-        return host == "servidor.zelquimo.test" ? QStringList{"127.0.0.1"} : QStringList();
+        return host == "servidor.zelquimo.test" ? QStringList{testLoopback()} : QStringList();
     });
     database.setConnectTimeout(1);
     database.setDatabaseName("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");

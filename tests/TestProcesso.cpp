@@ -1,5 +1,6 @@
 #include "Paths.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 
 #include <csignal>
 #include <QFile>
@@ -203,8 +204,9 @@ void TestProcesso::sessionEndBeforeTheMainWindow()
     // While connecting: a "server" that takes the network connection and never answers, so that the connect
     // waits for its time limit, two minutes here, under "Aguarde…".
     QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const QByteArray config = connecting ? "[Skins]\r\nCaminho=127.0.0.1/" + QByteArray::number(silent.serverPort()) +
+    QVERIFY(silent.listen(QHostAddress(testLoopback())));
+    const QByteArray config = connecting ? "[Skins]\r\nCaminho=" + testLoopback().toLatin1() + "/" +
+                                               QByteArray::number(silent.serverPort()) +
                                                ":/srv/zelquimo\r\n[Conexao]\r\nTempoConexao=120\r\n"
                                          : "[Skins]\r\nCaminho=" + folder.filePath("ausente").toUtf8() + "\r\n";
     QVERIFY(

@@ -1,6 +1,7 @@
 #include "DataModule.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kResolver = "127.0.0.77";
 
 bool writeFile(const QString& path, const QByteArray& content)
 {
@@ -52,7 +51,8 @@ void TestResolvedor::initTestCase()
         QSKIP("a private mount namespace is not permitted here (it needs root, as in CI)");
     }
     const QString conf = m_dir.filePath("resolv.conf");
-    QVERIFY(writeFile(conf, QByteArray("nameserver ") + kResolver + "\noptions timeout:30 attempts:2\n"));
+    const QByteArray resolver = testLoopback().toLatin1();
+    QVERIFY(writeFile(conf, "nameserver " + resolver + "\noptions timeout:30 attempts:2\n"));
     if (::mount(QFile::encodeName(conf).constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
         QSKIP("/etc/resolv.conf cannot be replaced in this namespace");
     }
@@ -60,7 +60,7 @@ void TestResolvedor::initTestCase()
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(53);
-    QCOMPARE(::inet_pton(AF_INET, kResolver, &address.sin_addr), 1);
+    QCOMPARE(::inet_pton(AF_INET, resolver.constData(), &address.sin_addr), 1);
     if (::bind(m_nameServer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         QSKIP("port 53 of a loopback address cannot be taken here");
     }

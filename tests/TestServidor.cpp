@@ -10,6 +10,7 @@
 #include "Produtos.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
+#include "TestEnvironment.h"
 #include "WindowProbe.h"
 
 #include <arpa/inet.h>
@@ -98,9 +99,9 @@ public:
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening =
-            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(m_socket, 4) == 0;
+        m_listening = ::inet_pton(AF_INET, testLoopback().toLatin1().constData(), &address.sin_addr) == 1 &&
+                      ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(m_socket, 4) == 0;
         m_thread = std::thread([this] {
             for (;;) {
                 const int peer = ::accept(m_socket, nullptr, nullptr);
@@ -248,9 +249,9 @@ void TestServidor::startUpFailureNamesTheCause()
     QFETCH(bool, stopped);
     QFETCH(QString, reason);
 
-    const QString server = QStringLiteral("127.0.0.1/%1").arg(kPort);
-    const QString noServer = QStringLiteral("127.0.0.1/%1").arg(kNoServerPort);
-    const QString foreign = QStringLiteral("127.0.0.1/%1").arg(kForeignPort);
+    const QString server = QStringLiteral("%1/%2").arg(testLoopback()).arg(kPort);
+    const QString noServer = QStringLiteral("%1/%2").arg(testLoopback()).arg(kNoServerPort);
+    const QString foreign = QStringLiteral("%1/%2").arg(testLoopback()).arg(kForeignPort);
     const auto expand = [&](QString s) {
         return s.replace("%a", server)
             .replace("%n", noServer)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test program on a private X server (Xvfb, on a display number it picks itself) with the openbox
-# window manager, and stops both afterwards. Usage: under-x.sh PROGRAM [ARGS...]
+# window manager, and stops both afterwards. The test's own folders come from own-world.sh, which runs this.
+# Usage: under-x.sh PROGRAM [ARGS...]
 set -euo pipefail
 
 # The sanitizer run checks our own code's memory, not the platform: there the X libraries' own leaks and
@@ -35,6 +36,4 @@ wm=$!
 read -r _ <"$work/wm"
 
 export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$@"
