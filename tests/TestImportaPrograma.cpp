@@ -247,7 +247,7 @@ void TestImportaPrograma::systemDataOnlyForRoot()
     QCOMPARE(run({m_list, QStringLiteral("--sistema"), QStringLiteral("--saida"), data}, exe), 2);
     if (::geteuid() != 0) {
         QCOMPARE(run({m_list, QStringLiteral("--sistema")}, exe), 2);
-        QVERIFY2(m_err.contains(QLatin1String("só root")), qPrintable(m_err));
+        QVERIFY2(m_err.contains(QStringLiteral("só root")), qPrintable(m_err));
         QVERIFY(!QFileInfo::exists(data + QLatin1Char('/') + kTarget));
     } else {
         QCOMPARE(run({m_list, QStringLiteral("--sistema")}, exe), 0);

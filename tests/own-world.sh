@@ -18,7 +18,11 @@ mkdir -p "$world/home" "$world/tmp" "$world/config" "$world/data" "$world/cache"
 mkdir -m 700 "$world/run"
 export HOME=$world/home TMPDIR=$world/tmp XDG_RUNTIME_DIR=$world/run XDG_CONFIG_HOME=$world/config
 export XDG_DATA_HOME=$world/data XDG_CACHE_HOME=$world/cache FIREBIRD_LOCK=$world/lock
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS FIREBIRD FIREBIRD_TMP ISC_USER ISC_PASSWORD XAUTHORITY
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS FIREBIRD FIREBIRD_TMP ISC_PASSWORD XAUTHORITY
+# A login that names no user is the system's user to the embedded engine: root may read what the databases'
+# owner made, anyone else is refused every table. The tests log in as that owner, as the package's login
+# file does, so that the suite proves the same for root and for an ordinary user.
+export ISC_USER=SYSDBA
 
 # Two processes alive at once never share a process number, so neither do their addresses: 127.1.0.0 and up,
 # away from 127.0.0.1 and the addresses the tests name themselves.

@@ -104,11 +104,11 @@ void ListaFixture::appendData(const QStringList& fields)
         }
         if (title.startsWith(QLatin1String("PF")) || title.startsWith(QLatin1String("PMC"))) {
             row << Cell{QString::number(10 + (priceSeed++ % 90)) + QStringLiteral(".25"), true};
-        } else if (title == QLatin1String("CÓDIGO GGREM")) {
+        } else if (title == QStringLiteral("CÓDIGO GGREM")) {
             row << Cell{QStringLiteral("5%1").arg(rows.size(), 14, 10, QLatin1Char('0')), false};
         } else if (title == QLatin1String("REGISTRO")) {
             row << Cell{QStringLiteral("1%1").arg(rows.size(), 12, 10, QLatin1Char('0')), false};
-        } else if (title == QLatin1String("REGIME DE PREÇO")) {
+        } else if (title == QStringLiteral("REGIME DE PREÇO")) {
             row << Cell{QStringLiteral("Regulado"), false};
         } else if (title == QLatin1String("TARJA")) {
             row << Cell{QStringLiteral("Tarja Vermelha"), false};
