@@ -33,6 +33,6 @@ export ZELQUIMO_TEST_PLATFORM=offscreen
 cd "$ASAN_BUILD"
 status=0
 # TestProcesso starts the program itself under X, to send it signals; it runs in the ordinary suite.
-ctest --output-on-failure -j"$(nproc)" -E '^TestProcesso$' || status=$?
+ctest --output-on-failure --schedule-random -j"$(nproc)" -E '^TestProcesso$' || status=$?
 echo "Sanitizer build: $((built - started)) s; tests: $((SECONDS - built)) s"
 exit $status
