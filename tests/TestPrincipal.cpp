@@ -366,13 +366,14 @@ void TestPrincipal::restoredFrameOnScreen()
         QVERIFY(x11(QStringLiteral("xdotool"), {"key", "e"}));
     }
     QTRY_VERIFY(!frmPrincipal->isMaximized());
+    // The window manager moves the frame, resizes the window and sets its borders in steps that the window
+    // hears one by one: the frame is judged once all of them have come.
+    QTRY_COMPARE(frmPrincipal->size(), QSize(799, 571));
     QTRY_COMPARE(frmPrincipal->frameGeometry().topLeft(), QPoint(2, 1));
-    const QRect frame = frmPrincipal->frameGeometry();
-    QVERIFY2(
-        screen.contains(frame),
-        qPrintable(
-            QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-    QCOMPARE(frmPrincipal->size(), QSize(799, 571));
+    const auto described = [](const QRect& frame) {
+        return QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    };
+    QTRY_VERIFY2(screen.contains(frmPrincipal->frameGeometry()), qPrintable(described(frmPrincipal->frameGeometry())));
 }
 
 QTEST_MAIN(TestPrincipal)
