@@ -3,6 +3,7 @@
 #include "Importer.h"
 #include "ImportError.h"
 #include "ListaFixture.h"
+#include "ListaPrecos.h"
 #include "Paths.h"
 #include "Query.h"
 #include "SkinData.h"
@@ -79,6 +80,8 @@ private slots:
     void testPriceData();
     void testRepeatedPresentation_data();
     void testRepeatedPresentation();
+    void testEanTwiceInOneRow_data();
+    void testEanTwiceInOneRow();
     void testPathologies();
     void testFailureKeepsOldDatabase_data();
     void testFailureKeepsOldDatabase();
@@ -507,6 +510,70 @@ void TestImportaBanco::testRepeatedPresentation()
     reopen(q, "Select t.tar_tarja As A, t.tar_hospitalar As B " + join +
                   "Join apresentacao_tarja t On t.tar_codigo_apr = a.apr_codigo_dosavia" + where);
     QCOMPARE(rowsOf(q, {"A", "B"}), QStringList{tarja});
+}
+
+void TestImportaBanco::testEanTwiceInOneRow_data()
+{
+    QTest::addColumn<QString>("ean1");
+    QTest::addColumn<QString>("ean2");
+    QTest::addColumn<QString>("ean3");
+    QTest::addColumn<QStringList>("stored"); // ean_ordem|ean_texto
+
+    const QString x = "7896016807442";
+    const QString y = "7890000000123";
+    QTest::newRow("EAN 1 again in EAN 2") << x << x << "-" << QStringList{"1|" + x};
+    QTest::newRow("EAN 1 again in EAN 3, another between") << x << y << x << QStringList{"1|" + x, "2|" + y};
+    QTest::newRow("the same in all three") << x << x << x << QStringList{"1|" + x};
+    QTest::newRow("again with blanks around") << x << "  " + x + " "
+                                              << "" << QStringList{"1|" + x};
+    QTest::newRow("EAN 2 again in EAN 3, a placeholder first") << "-" << y << y << QStringList{"1|" + y};
+}
+
+// A row that names one bar code in two of its EAN columns stores it once, and the bar code finds the
+// presentation once.
+void TestImportaBanco::testEanTwiceInOneRow()
+{
+    QFETCH(QString, ean1);
+    QFETCH(QString, ean2);
+    QFETCH(QString, ean3);
+    QFETCH(QStringList, stored);
+
+    Fixture f = Fixture::sample();
+    // substancia, cnpj, laboratorio, ean1, ean2, ean3, produto, apresentacao, classe, tipo
+    f.appendData({"PARACETAMOL", "11.111.111/0001-11", kAlfa, ean1, ean2, ean3, "DUPLICADO",
+                  "750 MG COM CT BL AL PLAS INC X 20", "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Similar"});
+    const QString list = write(f, "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.dropped, (QMap<QString, int>()));
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    Query& q = dm.qrProdutos;
+    reopen(q, "Select e.ean_ordem As A, e.ean_texto As B From apresentacao a Join produto p On p.pro_codigo = "
+              "a.apr_codigo_pro Join apresentacao_ean e On e.ean_codigo_apr = a.apr_codigo_dosavia Where "
+              "p.pro_nome = 'DUPLICADO' Order By 1");
+    QCOMPARE(rowsOf(q, {"A", "B"}), stored);
+    reopen(q, "Select a.apr_codigo_pro As A, a.apr_codigo_dosavia As B From apresentacao a Join produto p On "
+              "p.pro_codigo = a.apr_codigo_pro Where p.pro_nome = 'DUPLICADO'");
+    const QStringList presentation = rowsOf(q, {"A", "B"});
+    QCOMPARE(presentation.size(), 1);
+
+    dm.Precos.carrega(QStringLiteral("18"));
+    for (const QString& row : stored) {
+        const QString ean = row.section('|', 1);
+        // Every row that the bar-code search looks at, not only its first.
+        reopen(q, "Select Count(*) As A From apresentacao_ean e Where e.ean_codigo = " + ean);
+        QCOMPARE(rowsOf(q, {"A"}), QStringList{"1"});
+        const std::optional<ListaPrecos::Achado> found = dm.Precos.localizaEan(ean);
+        QVERIFY2(found, qPrintable(ean));
+        QCOMPARE(QString::number(found->produto) + '|' + QString::number(found->apresentacao), presentation.first());
+    }
+    // The summary counts them so too; the sample's own presentations hold nine.
+    QCOMPARE(s.eans, 9 + int(stored.size()));
 }
 
 void TestImportaBanco::testPathologies()

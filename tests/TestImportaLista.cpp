@@ -22,8 +22,8 @@ struct Outcome
     int headerRow = 0;
 };
 
-// Reads a list file as the importer does, up to the mapping.
-Outcome readList(const QString& path)
+// Reads a list file as the importer does, up to the mapping; into kept when given.
+Outcome readList(const QString& path, Catalogue* kept = nullptr)
 {
     Outcome out;
     try {
@@ -31,7 +31,8 @@ Outcome readList(const QString& path)
         PriceList list(*reader);
         list.findHeader();
         out.headerRow = list.headerRow();
-        Catalogue catalogue(Importer::groupNames());
+        Catalogue own(Importer::groupNames());
+        Catalogue& catalogue = kept ? *kept : own;
         ListRecord record;
         QString reason;
         while (list.next(record, reason)) {
@@ -97,6 +98,10 @@ private slots:
     void testEdition();
     void testNumericEanCells_data();
     void testNumericEanCells();
+    void testOtherBlanks_data();
+    void testOtherBlanks();
+    void testMostFrequentSpelling_data();
+    void testMostFrequentSpelling();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -497,6 +502,96 @@ void TestImportaLista::testNumericEanCells()
     QVERIFY(list.next(record, reason));
     QCOMPARE(record.row, row + 1);
     QCOMPARE(record.eans.value(0), ean);
+}
+
+void TestImportaLista::testOtherBlanks_data()
+{
+    QTest::addColumn<QString>("blank");
+
+    QTest::newRow("no-break space") << QStringLiteral("\u00A0");
+    QTest::newRow("figure space") << QStringLiteral("\u2007");
+    QTest::newRow("narrow no-break space") << QStringLiteral("\u202F");
+}
+
+// Blanks that a list copied from a web page holds are blanks like any other: the row is the same as one
+// written with spaces, and its bar code is a bar code.
+void TestImportaLista::testOtherBlanks()
+{
+    QFETCH(QString, blank);
+
+    Fixture f = Fixture::sample();
+    const QString b = blank;
+    // substancia, cnpj, laboratorio, ean1, ean2, ean3, produto, apresentacao, classe, tipo
+    f.appendData({"DIPIRONA SODICA", "44.444.444/0001-44", "DELTA LTDA", "7896016807442", "-", "-", "ANALGEX FORTE",
+                  "500 MG COM X 10", "N2B - ANALGÉSICOS NÃO NARCÓTICOS", "Genérico"});
+    f.appendData({"DIPIRONA" + b + "SODICA" + b, "44.444.444/0001-44", b + "DELTA" + b + " LTDA", "7890000000123" + b,
+                  b, "-", "ANALGEX" + b + b + "FORTE", "500" + b + "MG COM X" + b + "10",
+                  "N2B" + b + "-" + b + "ANALGÉSICOS NÃO NARCÓTICOS", "Genérico" + b});
+    const QString path = m_dir->filePath("lista.csv");
+    QCOMPARE(f.writeCsv(path, Fixture::Encoding::Utf8), QString());
+    Catalogue catalogue(Importer::groupNames());
+    const Outcome out = readList(path, &catalogue);
+    QCOMPARE(out.error, QString());
+    QCOMPARE(out.used, kSampleUsed + 2);
+    QCOMPARE(catalogue.dropped(), (QMap<QString, int>()));
+    QCOMPARE(catalogue.repeatedPresentations(), 2); // the sample's own repetition, and this one
+    catalogue.finish();
+
+    QStringList products;
+    for (const Catalogue::Product& p : catalogue.products) {
+        if (p.name.startsWith("ANALGEX")) {
+            products << p.name + '|' + catalogue.labs[size_t(p.lab - 1)].name + '|' + p.tipo;
+        }
+    }
+    QCOMPARE(products, QStringList{"ANALGEX FORTE|DELTA LTDA|Genérico"});
+    QStringList sais;
+    for (const Catalogue::Named& sal : catalogue.sais) {
+        if (sal.name.startsWith("DIPIRONA S")) {
+            sais << sal.name;
+        }
+    }
+    QCOMPARE(sais, QStringList{"DIPIRONA SODICA"});
+    const Catalogue::Presentation& last = catalogue.presentations.back();
+    QCOMPARE(last.text, QString("500 MG COM X 10"));
+    QCOMPARE(last.eans, (QStringList{"7896016807442", "7890000000123"}));
+}
+
+void TestImportaLista::testMostFrequentSpelling_data()
+{
+    QTest::addColumn<QStringList>("spellings"); // of the laboratory and of the product's type, row by row
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("one spelling") << QStringList{"ALFA LTDA", "ALFA LTDA"} << "ALFA LTDA";
+    QTest::newRow("the most frequent, not the first")
+        << QStringList{"ALFA LTDA", "ALFA LTDA.", "ALFA LTDA."} << "ALFA LTDA.";
+    QTest::newRow("a tie goes to the first seen")
+        << QStringList{"ALFA LTDA.", "ALFA LTDA", "ALFA LTDA", "ALFA LTDA."} << "ALFA LTDA.";
+    QTest::newRow("a tie of three, not in alphabetical order") << QStringList{"C", "B", "A"} << "C";
+}
+
+// A laboratory is named by the spelling of its name that most rows use, and a product's type so too; of
+// spellings used alike, the first in the list, so that every import of a list names them alike.
+void TestImportaLista::testMostFrequentSpelling()
+{
+    QFETCH(QStringList, spellings);
+    QFETCH(QString, name);
+
+    Catalogue catalogue(Importer::groupNames());
+    for (int i = 0; i < spellings.size(); ++i) {
+        ListRecord r;
+        r.row = i + 2;
+        r.cnpj = "11.111.111/0001-11";
+        r.laboratorio = spellings.at(i);
+        r.produto = "ANALGIFLEX";
+        r.apresentacao = QString("COM X %1").arg(i + 1);
+        r.tipo = spellings.at(i);
+        QCOMPARE(catalogue.add(r), QString());
+    }
+    catalogue.finish();
+    QCOMPARE(catalogue.labs.size(), size_t(1));
+    QCOMPARE(catalogue.labs.front().name, name);
+    QCOMPARE(catalogue.products.size(), size_t(1));
+    QCOMPARE(catalogue.products.front().tipo, name);
 }
 
 QTEST_GUILESS_MAIN(TestImportaLista)
