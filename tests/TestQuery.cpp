@@ -70,6 +70,8 @@ private slots:
     void testQueryWithoutRows();
     void testFieldValues_data();
     void testFieldValues();
+    void testFieldIntRange_data();
+    void testFieldIntRange();
     void testWin1252Texts_data();
     void testWin1252Texts();
     void testTextOutsideTheCodePage();
@@ -240,6 +242,55 @@ void TestQuery::testFieldValues()
     if (readAsInt) {
         QCOMPARE(q.fieldInt(field), value);
     }
+}
+
+// fieldInt hands out 4-byte integers: a 64-bit value or a text outside that range, or a text that is not a whole
+// number, is an error that names the field, never a value cut to 32 bits.
+void TestQuery::testFieldIntRange_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("error"); // "": read fine
+
+    QTest::newRow("largest 4-byte value") << "cast(2147483647 as bigint)" << 2147483647 << "";
+    QTest::newRow("smallest 4-byte value") << "cast(-2147483648 as bigint)" << int(-2147483647 - 1) << "";
+    const QString tooBig = QStringLiteral("qrGrande: o valor do campo 'Grande' não cabe num inteiro");
+    QTest::newRow("one above the largest") << "cast(2147483648 as bigint)" << 0 << tooBig;
+    QTest::newRow("one below the smallest") << "cast(-2147483649 as bigint)" << 0 << tooBig;
+    // 2^32: cut to 32 bits it would read as 0.
+    QTest::newRow("a multiple of 2^32") << "cast(4294967296 as bigint)" << 0 << tooBig;
+    QTest::newRow("text above the largest") << "cast('2147483648' as varchar(20))" << 0 << tooBig;
+    QTest::newRow("text of a number with blanks") << "cast(' -42 ' as varchar(20))" << -42 << "";
+    QTest::newRow("text that is not a number")
+        << "cast('12a' as varchar(20))" << 0 << QStringLiteral("'12a' não é um valor inteiro válido");
+}
+
+void TestQuery::testFieldIntRange()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, value);
+    QFETCH(QString, error);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setObjectName("qrGrande");
+    q.setSql({QStringLiteral("select %1 as grande, 7 as depois from rdb$database").arg(expression)});
+    q.open();
+    QVERIFY(!q.isEmpty());
+    if (error.isEmpty()) {
+        QCOMPARE(q.fieldInt("Grande"), value);
+        return;
+    }
+    try {
+        const qint32 read = q.fieldInt("Grande");
+        QFAIL(qPrintable(QStringLiteral("read as %1").arg(read)));
+    } catch (const DatabaseError& e) {
+        QCOMPARE(e.message(), error);
+        QCOMPARE(e.code(), 0L);
+    }
+    // The error leaves the row and its other fields as they were.
+    QCOMPARE(q.currentRow(), 0);
+    QCOMPARE(q.fieldInt("depois"), 7);
 }
 
 void TestQuery::testWin1252Texts_data()

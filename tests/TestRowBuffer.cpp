@@ -72,6 +72,7 @@ private slots:
     void testFindStartingWith();
     void testLocateKey_data();
     void testLocateKey();
+    void testColumnNames();
 };
 
 void TestRowBuffer::testTextsReadBack_data()
@@ -244,6 +245,34 @@ void TestRowBuffer::testLocateKey()
     if (k) {
         QCOMPARE(rows.textStartsWith(2, 0, *k), matches);
     }
+}
+
+// Names are found without regard to case; of two columns of one name (a join's "nome" twice) the first is the
+// one found, and a new set of columns forgets the old names.
+void TestRowBuffer::testColumnNames()
+{
+    RowBuffer rows;
+    rows.setColumns({QStringLiteral("NOME"), QStringLiteral("codigo"), QStringLiteral("Nome"), QStringLiteral("nome")},
+                    {RowBuffer::Kind::Text, RowBuffer::Kind::Integer, RowBuffer::Kind::Text, RowBuffer::Kind::Text});
+    const auto text = [&](int column, const QByteArray& bytes) {
+        rows.appendText(column, bytes.constData(), int(bytes.size()));
+    };
+    text(0, "PRIMEIRO");
+    rows.appendInteger(1, 7);
+    text(2, "SEGUNDO");
+    text(3, "TERCEIRO");
+    rows.endRow();
+
+    QCOMPARE(rows.indexOf(QStringLiteral("nome")), 0);
+    QCOMPARE(rows.indexOf(QStringLiteral("Nome")), 0);
+    QCOMPARE(rows.text(0, rows.indexOf(QStringLiteral("NOME"))), QStringLiteral("PRIMEIRO"));
+    QCOMPARE(rows.indexOf(QStringLiteral("CODIGO")), 1);
+    QCOMPARE(rows.integer(0, rows.indexOf(QStringLiteral("Codigo"))), qint64(7));
+    QCOMPARE(rows.indexOf(QStringLiteral("valor")), -1);
+
+    rows.setColumns({QStringLiteral("VALOR")}, {RowBuffer::Kind::Integer});
+    QCOMPARE(rows.indexOf(QStringLiteral("nome")), -1);
+    QCOMPARE(rows.indexOf(QStringLiteral("valor")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRowBuffer)
