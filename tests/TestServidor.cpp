@@ -2,12 +2,16 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DataModule.h"
+#include "DBGrid.h"
 #include "FirebirdServer.h"
 #include "Inicio.h"
+#include "Laboratorios.h"
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
+#include "PrincipioAtivo.h"
 #include "Produtos.h"
+#include "Similares.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -19,6 +23,7 @@
 #include <optional>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,7 +38,8 @@ const int kPort = 3061;
 const int kNoServerPort = 3062; // nothing listens there
 const int kForeignPort = 3063;  // another service: it answers every connection in its own protocol
 
-// Two laboratories, three products, and a selectable procedure that never returns a row.
+// Two laboratories, three products, two active ingredients, two similar drugs, and a selectable procedure that
+// never returns a row.
 const char* const kFixture = R"sql(
 INSERT INTO laboratorio VALUES (1, 'ZAMBON');
 INSERT INTO laboratorio VALUES (2, 'ACHÉ');
@@ -41,6 +47,9 @@ INSERT INTO produto VALUES (10, 'AMOXIL', 1);
 INSERT INTO produto VALUES (11, 'BENZETACIL', 2);
 INSERT INTO produto VALUES (12, 'CEFALEXINA', 1);
 INSERT INTO sal VALUES (1, 'Amoxicilina');
+INSERT INTO sal VALUES (2, 'Dipirona');
+INSERT INTO "SIMILAR" VALUES (1, 'Aspirina', 1);
+INSERT INTO "SIMILAR" VALUES (2, 'Novalgina', 2);
 INSERT INTO apresentacao VALUES (100, 10, 'AMOXIL 500 MG 21 CAPS');
 SET TERM ^ ;
 CREATE PROCEDURE laco RETURNS (pro_codigo INTEGER, pro_nome VARCHAR(100), lab_nome VARCHAR(100)) AS
@@ -54,6 +63,63 @@ SET TERM ; ^
 )sql";
 
 const QStringList kTodos = {"AMOXIL | ZAMBON", "BENZETACIL | ACHÉ", "CEFALEXINA | ZAMBON"};
+
+// What a box says when an action finds the server gone: the connection lost under it, or no server to reach.
+const QString kConexaoPerdida =
+    QStringLiteral("A conexão com o banco de dados foi perdida e a ação não foi concluída; a lista na tela pode "
+                   "estar incompleta. O programa conecta de novo na próxima ação.");
+const QString kServidorInalcancavel = QStringLiteral(
+    "O servidor do banco de dados não pode ser alcançado. Verifique se ele está ligado e acessível pela rede.");
+
+// A lookup window, the text typed into its search box and what the user then sees: each column of its grid, top
+// to bottom, and the row the search found.
+struct Lookup
+{
+    const char* window;
+    void (TfrmPrincipal::*opener)();
+    TChildForm* (*reference)();
+    const char* searchBox;
+    const char* grid;
+    QString typed;
+    QList<QStringList> columns;
+    int located;
+};
+
+const Lookup kLookups[] = {
+    {"frmLaboratorios",
+     &TfrmPrincipal::Consul_LaboratoriosExecute,
+     [] { return static_cast<TChildForm*>(frmLaboratorios); },
+     "LocLab",
+     "grdLaboratorios",
+     QStringLiteral("Z"),
+     {{QStringLiteral("ACHÉ"), QStringLiteral("ZAMBON")}},
+     1},
+    {"frmPrincipioAtivo",
+     &TfrmPrincipal::Consul_PrincipioAtivoExecute,
+     [] { return static_cast<TChildForm*>(frmPrincipioAtivo); },
+     "LocPrincipioAtivo",
+     "grdPrincipioAtivo",
+     QStringLiteral("D"),
+     {{QStringLiteral("Amoxicilina"), QStringLiteral("Dipirona")}},
+     1},
+    {"frmSimilares",
+     &TfrmPrincipal::Consul_SimilaresExecute,
+     [] { return static_cast<TChildForm*>(frmSimilares); },
+     "LocSimilar",
+     "grade",
+     QStringLiteral("N"),
+     {{QStringLiteral("Aspirina"), QStringLiteral("Novalgina")}, {QStringLiteral("ZAMBON"), QStringLiteral("ACHÉ")}},
+     1},
+};
+
+QList<QStringList> columns(const QAbstractItemView* grid)
+{
+    QList<QStringList> texts;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        texts << column(grid, c);
+    }
+    return texts;
+}
 
 // Counts the "Aguarde…" boxes and acts in each as the user would, from inside its own event loop.
 class AguardeWatcher : public QObject
@@ -152,6 +218,8 @@ private slots:
     void stoppedServerIsCancelledAndRecovered();
     void loopingProcedureIsCancelled();
     void aRefusedReadNamesTheLogin();
+    void typingIntoAFailedLookupLoadsItsList_data();
+    void typingIntoAFailedLookupLoadsItsList();
 
 private:
     void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
@@ -438,6 +506,45 @@ void TestServidor::aRefusedReadNamesTheLogin()
     QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::PermissionRefused) +
                                       " Usuário: JOAO, de " + m_exe.filePath("ZelquimoLogin.INI") + ".");
     QCOMPARE(boxes.boxes[0].details, QString());
+}
+
+void TestServidor::typingIntoAFailedLookupLoadsItsList_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int i = 0; i < int(std::size(kLookups)); ++i) {
+        QTest::newRow(kLookups[i].window) << i;
+    }
+}
+
+// A lookup window opened while the server is down stays, with an empty list; once the server is back, what the
+// user types into its search box loads the list first, then finds the row.
+void TestServidor::typingIntoAFailedLookupLoadsItsList()
+{
+    QFETCH(int, kind);
+    const Lookup& k = kLookups[kind];
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    MessageBoxWatcher boxes;
+    m_server.kill();
+
+    (frmPrincipal->*k.opener)();
+    TChildForm* window = k.reference();
+    QVERIFY(window);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text == kConexaoPerdida || boxes.boxes[0].text == kServidorInalcancavel,
+             qPrintable(boxes.boxes[0].text));
+    auto* search = window->findChild<QLineEdit*>(QLatin1String(k.searchBox));
+    auto* grid = window->findChild<DBGrid*>(QLatin1String(k.grid));
+    QVERIFY(search && grid);
+    QCOMPARE(grid->model()->rowCount(), 0);
+
+    QCOMPARE(m_server.start(), QString());
+    QTest::keyClicks(search, k.typed);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(search->text(), k.typed);
+    QCOMPARE(columns(grid), k.columns);
+    QCOMPARE(grid->currentIndex().row(), k.located);
+    QCOMPARE(activeChildName(), QLatin1String(k.window));
 }
 
 QTEST_MAIN(TestServidor)
