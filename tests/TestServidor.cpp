@@ -1,6 +1,5 @@
 #include "Aguarde.h"
 #include "Database.h"
-#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "FirebirdServer.h"
@@ -64,12 +63,14 @@ SET TERM ; ^
 
 const QStringList kTodos = {"AMOXIL | ZAMBON", "BENZETACIL | ACHÉ", "CEFALEXINA | ZAMBON"};
 
-// What a box says when an action finds the server gone: the connection lost under it, or no server to reach.
+// What the boxes say when an action finds the server gone (the connection lost under it, or no server to reach),
+// and when the user cancels a call.
 const QString kConexaoPerdida =
     QStringLiteral("A conexão com o banco de dados foi perdida e a ação não foi concluída; a lista na tela pode "
                    "estar incompleta. O programa conecta de novo na próxima ação.");
 const QString kServidorInalcancavel = QStringLiteral(
     "O servidor do banco de dados não pode ser alcançado. Verifique se ele está ligado e acessível pela rede.");
+const QString kCancelada = QStringLiteral("A operação foi cancelada.");
 
 // A lookup window, the text typed into its search box and what the user then sees: each column of its grid, top
 // to bottom, and the row the search found.
@@ -389,16 +390,14 @@ void TestServidor::killedServerIsRecoveredAfterRestart()
     QVERIFY(!DM->qrApresentacao.isActive());
     QVERIFY(!DM->qrDetalhesProd.isActive());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)) ||
-                 boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ConnectionLost)),
+    QVERIFY2(boxes.boxes[0].text == kServidorInalcancavel || boxes.boxes[0].text == kConexaoPerdida,
              qPrintable(boxes.boxes[0].text));
 
     // Offscreen nobody gives the focus back after a box: the user's next key goes to the main window.
     QApplication::setActiveWindow(frmPrincipal);
     QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F3);
     QCOMPARE(boxes.boxes.size(), 2);
-    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)),
-             qPrintable(boxes.boxes[1].text));
+    QCOMPARE(boxes.boxes[1].text, kServidorInalcancavel);
     QCOMPARE(activeChildName(), QString("frmPrincipioAtivo"));
 
     // Back up: the next action attaches again and compiles its statements on the new attachment. The
@@ -447,7 +446,7 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(childrenWhileWaiting, 1);
     QCOMPARE(boxes.boxes.size(), 1);
     // One language: the engine's "operation was cancelled" is in the log only.
-    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::Cancelled));
+    QCOMPARE(boxes.boxes[0].text, kCancelada);
 
     // Still stopped: the next action tries to connect again, within its time limit, and says so.
     aguarde.whileOpen = nullptr;
@@ -455,8 +454,7 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(aguarde.shown, 2);
     QVERIFY(aguarde.cancelEnabled); // a connect's Cancelar ends it when its attach returns
     QCOMPARE(boxes.boxes.size(), 2);
-    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Timeout)),
-             qPrintable(boxes.boxes[1].text));
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("O servidor do banco de dados não respondeu a tempo."));
 
     m_server.resume();
     QTest::mouseClick(todos, Qt::LeftButton);
@@ -477,8 +475,7 @@ void TestServidor::loopingProcedureIsCancelled()
     guarded(frmProdutos, &TfrmProdutos::AtualizaProdutos)();
     QCOMPARE(aguarde.shown, 1);
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
-             qPrintable(boxes.boxes[0].text));
+    QCOMPARE(boxes.boxes[0].text, kCancelada);
 
     // The next action works (on this server the cancel may have had to cut the connection: then it attaches
     // again).
@@ -503,8 +500,9 @@ void TestServidor::aRefusedReadNamesTheLogin()
     MessageBoxWatcher boxes;
     guarded(&DM->qrLaboratorios, &Query::open)();
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::PermissionRefused) +
-                                      " Usuário: JOAO, de " + m_exe.filePath("ZelquimoLogin.INI") + ".");
+    QCOMPARE(boxes.boxes[0].text,
+             "O banco de dados recusou a leitura: o usuário não tem permissão. Usuário: JOAO, de " +
+                 m_exe.filePath("ZelquimoLogin.INI") + ".");
     QCOMPARE(boxes.boxes[0].details, QString());
 }
 
