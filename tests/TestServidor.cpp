@@ -22,6 +22,7 @@
 #include <optional>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -217,6 +218,7 @@ private slots:
     void databaseHeldByServerIsInUse();
     void killedServerIsRecoveredAfterRestart();
     void stoppedServerIsCancelledAndRecovered();
+    void loopingProcedureIsCancelled_data();
     void loopingProcedureIsCancelled();
     void aRefusedReadNamesTheLogin();
     void typingIntoAFailedLookupLoadsItsList_data();
@@ -462,18 +464,46 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(productRows(), kTodos);
 }
 
+void TestServidor::loopingProcedureIsCancelled_data()
+{
+    QTest::addColumn<bool>("escape"); // else Cancelar is clicked
+    QTest::newRow("Cancelar") << false;
+    QTest::newRow("Esc") << true;
+}
+
 void TestServidor::loopingProcedureIsCancelled()
 {
+    QFETCH(bool, escape);
     writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
     QVERIFY(startProgram());
     MessageBoxWatcher boxes;
     AguardeWatcher aguarde;
-    aguarde.whileOpen = cancelar;
+    QString afterwards;
+    aguarde.whileOpen = [&](TfrmAguarde* box) {
+        if (escape) {
+            // Where the box's keys go: its button, which leaves Esc to the box.
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+        } else {
+            cancelar(box);
+        }
+        // The box stays until the call has ended, and says it is cancelling.
+        afterwards = QStringLiteral("%1, %2, Cancelar %3")
+                         .arg(box->isVisible() ? "open" : "closed",
+                              box->findChild<QLabel*>(QStringLiteral("lblAguarde"))->text(),
+                              box->btnCancelar()->isEnabled() ? "enabled" : "disabled");
+        if (!box->isVisible()) {
+            // Closed without a cancel, the call would run on unseen: cut it as the program's end does, so that
+            // the test fails, not hangs.
+            DM->Conexao.close();
+        }
+    };
 
     // A list whose text runs the procedure that never returns a row, as a drill-down would set it.
     frmProdutos->SqlProdutos = "Select pro_codigo, pro_nome, lab_nome From laco Order By pro_nome";
     guarded(frmProdutos, &TfrmProdutos::AtualizaProdutos)();
     QCOMPARE(aguarde.shown, 1);
+    QCOMPARE(afterwards, QStringLiteral("open, Cancelando…, Cancelar disabled"));
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, kCancelada);
 
