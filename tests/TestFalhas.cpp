@@ -234,20 +234,26 @@ void TestFalhas::laterFailuresSayTheirClass_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("engineWords");
 
+    const QString missing =
+        QStringLiteral("O banco de dados não tem uma tabela, coluna ou procedimento que o programa usa.");
     QTest::newRow("table missing") << "SYSDBA"
-                                   << "Select x From naoexiste" << int(DatabaseError::Kind::StructureMissing)
+                                   << "Select x From naoexiste" << int(DatabaseError::Kind::StructureMissing) << missing
                                    << "NAOEXISTE";
     QTest::newRow("column missing") << "SYSDBA"
                                     << "Select naoexiste From laboratorio" << int(DatabaseError::Kind::StructureMissing)
-                                    << "NAOEXISTE";
+                                    << missing << "NAOEXISTE";
     QTest::newRow("procedure missing") << "SYSDBA"
                                        << "Select * From naoexiste(1)" << int(DatabaseError::Kind::StructureMissing)
-                                       << "NAOEXISTE";
+                                       << missing << "NAOEXISTE";
     QTest::newRow("permission refused") << "JOAO"
                                         << "Select lab_nome From laboratorio"
-                                        << int(DatabaseError::Kind::PermissionRefused) << "LABORATORIO";
+                                        << int(DatabaseError::Kind::PermissionRefused)
+                                        << QStringLiteral(
+                                               "O banco de dados recusou a leitura: o usuário não tem permissão.")
+                                        << "LABORATORIO";
 }
 
 void TestFalhas::laterFailuresSayTheirClass()
@@ -255,6 +261,7 @@ void TestFalhas::laterFailuresSayTheirClass()
     QFETCH(QString, user);
     QFETCH(QString, sql);
     QFETCH(int, kind);
+    QFETCH(QString, sentence);
     QFETCH(QString, engineWords);
 
     Database database;
@@ -270,7 +277,7 @@ void TestFalhas::laterFailuresSayTheirClass()
     } catch (const DatabaseError& e) {
         QCOMPARE(int(e.kind()), kind);
         // The box says the class in Portuguese alone; the engine's text, with the names, is the log's.
-        QCOMPARE(e.userMessage(), DatabaseError::sentence(DatabaseError::Kind(kind)));
+        QCOMPARE(e.userMessage(), sentence);
         QCOMPARE(e.details(), QString());
         QVERIFY2(e.message().contains(engineWords), qPrintable(e.message()));
         QVERIFY(e.code() != 0);
@@ -293,8 +300,8 @@ void TestFalhas::loopingProcedureIsCancelled()
         QFAIL("the procedure returned");
     } catch (const DatabaseError& e) {
         QCOMPARE(e.kind(), DatabaseError::Kind::Cancelled);
-        // "A operação foi cancelada." alone; the engine's "operation was cancelled" is in the log.
-        QCOMPARE(e.userMessage(), DatabaseError::sentence(DatabaseError::Kind::Cancelled));
+        // Portuguese alone; the engine's "operation was cancelled" is in the log.
+        QCOMPARE(e.userMessage(), QStringLiteral("A operação foi cancelada."));
         QCOMPARE(e.details(), QString());
     }
     const QString logged = log.text();

@@ -1,4 +1,3 @@
-#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "Laboratorios.h"
@@ -416,7 +415,8 @@ void TestLookups::failedReloadStopsTheDrillDown()
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Critical);
     // In Portuguese alone; the engine's text naming PRODUTO_SIMILAR is in the log.
-    QCOMPARE(m_boxes->boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::StructureMissing));
+    QCOMPARE(m_boxes->boxes[0].text,
+             QStringLiteral("O banco de dados não tem uma tabela, coluna ou procedimento que o programa usa."));
     m_boxes->boxes.clear();
 
     // Caption and text were set before the reload; the lookup window stays as it was.

@@ -1,5 +1,4 @@
 #include "ChildForm.h"
-#include "DatabaseError.h"
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "DBText.h"
@@ -759,7 +758,8 @@ void TestProdutos::failedReloadEmptiesTheDetails()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const MessageBoxWatcher::Box box = m_boxes->boxes.takeFirst();
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, DatabaseError::sentence(DatabaseError::Kind::StructureMissing));
+    QCOMPARE(box.text,
+             QStringLiteral("O banco de dados não tem uma tabela, coluna ou procedimento que o programa usa."));
     // No product is on show: neither are the details and presentations of the one before.
     QCOMPARE(grade()->model()->rowCount(), 0);
     QCOMPARE(detalhesMostrados(), (QStringList{QString(), QString(), QString(), QString()}));

@@ -1,13 +1,16 @@
 #include "Aguarde.h"
 #include "Database.h"
-#include "DatabaseError.h"
 #include "DataModule.h"
+#include "DBGrid.h"
 #include "FirebirdServer.h"
 #include "Inicio.h"
+#include "Laboratorios.h"
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
+#include "PrincipioAtivo.h"
 #include "Produtos.h"
+#include "Similares.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
@@ -19,6 +22,8 @@
 #include <optional>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,7 +38,8 @@ const int kPort = 3061;
 const int kNoServerPort = 3062; // nothing listens there
 const int kForeignPort = 3063;  // another service: it answers every connection in its own protocol
 
-// Two laboratories, three products, and a selectable procedure that never returns a row.
+// Two laboratories, three products, two active ingredients, two similar drugs, and a selectable procedure that
+// never returns a row.
 const char* const kFixture = R"sql(
 INSERT INTO laboratorio VALUES (1, 'ZAMBON');
 INSERT INTO laboratorio VALUES (2, 'ACHÉ');
@@ -41,6 +47,9 @@ INSERT INTO produto VALUES (10, 'AMOXIL', 1);
 INSERT INTO produto VALUES (11, 'BENZETACIL', 2);
 INSERT INTO produto VALUES (12, 'CEFALEXINA', 1);
 INSERT INTO sal VALUES (1, 'Amoxicilina');
+INSERT INTO sal VALUES (2, 'Dipirona');
+INSERT INTO "SIMILAR" VALUES (1, 'Aspirina', 1);
+INSERT INTO "SIMILAR" VALUES (2, 'Novalgina', 2);
 INSERT INTO apresentacao VALUES (100, 10, 'AMOXIL 500 MG 21 CAPS');
 SET TERM ^ ;
 CREATE PROCEDURE laco RETURNS (pro_codigo INTEGER, pro_nome VARCHAR(100), lab_nome VARCHAR(100)) AS
@@ -54,6 +63,65 @@ SET TERM ; ^
 )sql";
 
 const QStringList kTodos = {"AMOXIL | ZAMBON", "BENZETACIL | ACHÉ", "CEFALEXINA | ZAMBON"};
+
+// What the boxes say when an action finds the server gone (the connection lost under it, or no server to reach),
+// and when the user cancels a call.
+const QString kConexaoPerdida =
+    QStringLiteral("A conexão com o banco de dados foi perdida e a ação não foi concluída; a lista na tela pode "
+                   "estar incompleta. O programa conecta de novo na próxima ação.");
+const QString kServidorInalcancavel = QStringLiteral(
+    "O servidor do banco de dados não pode ser alcançado. Verifique se ele está ligado e acessível pela rede.");
+const QString kCancelada = QStringLiteral("A operação foi cancelada.");
+
+// A lookup window, the text typed into its search box and what the user then sees: each column of its grid, top
+// to bottom, and the row the search found.
+struct Lookup
+{
+    const char* window;
+    void (TfrmPrincipal::*opener)();
+    TChildForm* (*reference)();
+    const char* searchBox;
+    const char* grid;
+    QString typed;
+    QList<QStringList> columns;
+    int located;
+};
+
+const Lookup kLookups[] = {
+    {"frmLaboratorios",
+     &TfrmPrincipal::Consul_LaboratoriosExecute,
+     [] { return static_cast<TChildForm*>(frmLaboratorios); },
+     "LocLab",
+     "grdLaboratorios",
+     QStringLiteral("Z"),
+     {{QStringLiteral("ACHÉ"), QStringLiteral("ZAMBON")}},
+     1},
+    {"frmPrincipioAtivo",
+     &TfrmPrincipal::Consul_PrincipioAtivoExecute,
+     [] { return static_cast<TChildForm*>(frmPrincipioAtivo); },
+     "LocPrincipioAtivo",
+     "grdPrincipioAtivo",
+     QStringLiteral("D"),
+     {{QStringLiteral("Amoxicilina"), QStringLiteral("Dipirona")}},
+     1},
+    {"frmSimilares",
+     &TfrmPrincipal::Consul_SimilaresExecute,
+     [] { return static_cast<TChildForm*>(frmSimilares); },
+     "LocSimilar",
+     "grade",
+     QStringLiteral("N"),
+     {{QStringLiteral("Aspirina"), QStringLiteral("Novalgina")}, {QStringLiteral("ZAMBON"), QStringLiteral("ACHÉ")}},
+     1},
+};
+
+QList<QStringList> columns(const QAbstractItemView* grid)
+{
+    QList<QStringList> texts;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        texts << column(grid, c);
+    }
+    return texts;
+}
 
 // Counts the "Aguarde…" boxes and acts in each as the user would, from inside its own event loop.
 class AguardeWatcher : public QObject
@@ -150,8 +218,11 @@ private slots:
     void databaseHeldByServerIsInUse();
     void killedServerIsRecoveredAfterRestart();
     void stoppedServerIsCancelledAndRecovered();
+    void loopingProcedureIsCancelled_data();
     void loopingProcedureIsCancelled();
     void aRefusedReadNamesTheLogin();
+    void typingIntoAFailedLookupLoadsItsList_data();
+    void typingIntoAFailedLookupLoadsItsList();
 
 private:
     void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
@@ -321,16 +392,14 @@ void TestServidor::killedServerIsRecoveredAfterRestart()
     QVERIFY(!DM->qrApresentacao.isActive());
     QVERIFY(!DM->qrDetalhesProd.isActive());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)) ||
-                 boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ConnectionLost)),
+    QVERIFY2(boxes.boxes[0].text == kServidorInalcancavel || boxes.boxes[0].text == kConexaoPerdida,
              qPrintable(boxes.boxes[0].text));
 
     // Offscreen nobody gives the focus back after a box: the user's next key goes to the main window.
     QApplication::setActiveWindow(frmPrincipal);
     QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key_F3);
     QCOMPARE(boxes.boxes.size(), 2);
-    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::ServerUnreachable)),
-             qPrintable(boxes.boxes[1].text));
+    QCOMPARE(boxes.boxes[1].text, kServidorInalcancavel);
     QCOMPARE(activeChildName(), QString("frmPrincipioAtivo"));
 
     // Back up: the next action attaches again and compiles its statements on the new attachment. The
@@ -379,7 +448,7 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(childrenWhileWaiting, 1);
     QCOMPARE(boxes.boxes.size(), 1);
     // One language: the engine's "operation was cancelled" is in the log only.
-    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::Cancelled));
+    QCOMPARE(boxes.boxes[0].text, kCancelada);
 
     // Still stopped: the next action tries to connect again, within its time limit, and says so.
     aguarde.whileOpen = nullptr;
@@ -387,8 +456,7 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(aguarde.shown, 2);
     QVERIFY(aguarde.cancelEnabled); // a connect's Cancelar ends it when its attach returns
     QCOMPARE(boxes.boxes.size(), 2);
-    QVERIFY2(boxes.boxes[1].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Timeout)),
-             qPrintable(boxes.boxes[1].text));
+    QCOMPARE(boxes.boxes[1].text, QStringLiteral("O servidor do banco de dados não respondeu a tempo."));
 
     m_server.resume();
     QTest::mouseClick(todos, Qt::LeftButton);
@@ -396,21 +464,48 @@ void TestServidor::stoppedServerIsCancelledAndRecovered()
     QCOMPARE(productRows(), kTodos);
 }
 
+void TestServidor::loopingProcedureIsCancelled_data()
+{
+    QTest::addColumn<bool>("escape"); // else Cancelar is clicked
+    QTest::newRow("Cancelar") << false;
+    QTest::newRow("Esc") << true;
+}
+
 void TestServidor::loopingProcedureIsCancelled()
 {
+    QFETCH(bool, escape);
     writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
     QVERIFY(startProgram());
     MessageBoxWatcher boxes;
     AguardeWatcher aguarde;
-    aguarde.whileOpen = cancelar;
+    QString afterwards;
+    aguarde.whileOpen = [&](TfrmAguarde* box) {
+        if (escape) {
+            // Where the box's keys go: its button, which leaves Esc to the box.
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+        } else {
+            cancelar(box);
+        }
+        // The box stays until the call has ended, and says it is cancelling.
+        afterwards = QStringLiteral("%1, %2, Cancelar %3")
+                         .arg(box->isVisible() ? "open" : "closed",
+                              box->findChild<QLabel*>(QStringLiteral("lblAguarde"))->text(),
+                              box->btnCancelar()->isEnabled() ? "enabled" : "disabled");
+        if (!box->isVisible()) {
+            // Closed without a cancel, the call would run on unseen: cut it as the program's end does, so that
+            // the test fails, not hangs.
+            DM->Conexao.close();
+        }
+    };
 
     // A list whose text runs the procedure that never returns a row, as a drill-down would set it.
     frmProdutos->SqlProdutos = "Select pro_codigo, pro_nome, lab_nome From laco Order By pro_nome";
     guarded(frmProdutos, &TfrmProdutos::AtualizaProdutos)();
     QCOMPARE(aguarde.shown, 1);
+    QCOMPARE(afterwards, QStringLiteral("open, Cancelando…, Cancelar disabled"));
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY2(boxes.boxes[0].text.startsWith(DatabaseError::sentence(DatabaseError::Kind::Cancelled)),
-             qPrintable(boxes.boxes[0].text));
+    QCOMPARE(boxes.boxes[0].text, kCancelada);
 
     // The next action works (on this server the cancel may have had to cut the connection: then it attaches
     // again).
@@ -435,9 +530,49 @@ void TestServidor::aRefusedReadNamesTheLogin()
     MessageBoxWatcher boxes;
     guarded(&DM->qrLaboratorios, &Query::open)();
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, DatabaseError::sentence(DatabaseError::Kind::PermissionRefused) +
-                                      " Usuário: JOAO, de " + m_exe.filePath("ZelquimoLogin.INI") + ".");
+    QCOMPARE(boxes.boxes[0].text,
+             "O banco de dados recusou a leitura: o usuário não tem permissão. Usuário: JOAO, de " +
+                 m_exe.filePath("ZelquimoLogin.INI") + ".");
     QCOMPARE(boxes.boxes[0].details, QString());
+}
+
+void TestServidor::typingIntoAFailedLookupLoadsItsList_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int i = 0; i < int(std::size(kLookups)); ++i) {
+        QTest::newRow(kLookups[i].window) << i;
+    }
+}
+
+// A lookup window opened while the server is down stays, with an empty list; once the server is back, what the
+// user types into its search box loads the list first, then finds the row.
+void TestServidor::typingIntoAFailedLookupLoadsItsList()
+{
+    QFETCH(int, kind);
+    const Lookup& k = kLookups[kind];
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    MessageBoxWatcher boxes;
+    m_server.kill();
+
+    (frmPrincipal->*k.opener)();
+    TChildForm* window = k.reference();
+    QVERIFY(window);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text == kConexaoPerdida || boxes.boxes[0].text == kServidorInalcancavel,
+             qPrintable(boxes.boxes[0].text));
+    auto* search = window->findChild<QLineEdit*>(QLatin1String(k.searchBox));
+    auto* grid = window->findChild<DBGrid*>(QLatin1String(k.grid));
+    QVERIFY(search && grid);
+    QCOMPARE(grid->model()->rowCount(), 0);
+
+    QCOMPARE(m_server.start(), QString());
+    QTest::keyClicks(search, k.typed);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(search->text(), k.typed);
+    QCOMPARE(columns(grid), k.columns);
+    QCOMPARE(grid->currentIndex().row(), k.located);
+    QCOMPARE(activeChildName(), QLatin1String(k.window));
 }
 
 QTEST_MAIN(TestServidor)
