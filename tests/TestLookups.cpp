@@ -183,7 +183,8 @@ private slots:
     void closingAndReopeningStartsAfresh();
 
 private:
-    void startApp(const QString& fixture);
+    /// Starts the program on the fixture; false, with the test failed, when it could not start.
+    bool startApp(const QString& fixture);
     TChildForm* open(const Kind& kind);
 
     std::unique_ptr<TestApp> m_app;
@@ -201,7 +202,7 @@ void TestLookups::init()
     m_boxes->boxes.clear();
     TestApp::refocusMainWindow();
     if (!m_app) {
-        startApp(QString::fromUtf8(kFixture));
+        QVERIFY(startApp(QString::fromUtf8(kFixture)));
     }
     // As at start-up: the products window lists everything before any lookup opens.
     frmPrincipal->Consul_ProdutosExecute();
@@ -226,12 +227,20 @@ void TestLookups::cleanup()
     }
 }
 
-void TestLookups::startApp(const QString& fixture)
+bool TestLookups::startApp(const QString& fixture)
 {
     m_app.reset();
     m_app = std::make_unique<TestApp>(fixture);
-    QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
-    QVERIFY(m_app->show());
+    [&] {
+        QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
+        QVERIFY(m_app->show());
+    }();
+    if (QTest::currentTestFailed()) {
+        // The next test starts it again rather than use a program that did not start.
+        m_app.reset();
+        return false;
+    }
+    return true;
 }
 
 TChildForm* TestLookups::open(const Kind& kind)
@@ -387,7 +396,7 @@ void TestLookups::drillDownFromAnEmptyListDoesNothing()
     QFETCH(int, kind);
     const Kind& k = kKinds[kind];
     m_ownFixture = true;
-    startApp(QString());
+    QVERIFY(startApp(QString()));
     frmProdutos->closeChild();
     TestApp::processPostedEvents();
 
@@ -406,7 +415,7 @@ void TestLookups::failedReloadStopsTheDrillDown()
 {
     // The similar drugs list, but not the link table that their drill-down joins.
     m_ownFixture = true;
-    startApp(QString::fromUtf8(kFixture) + QStringLiteral("\nCOMMIT;\nDROP TABLE produto_similar;\n"));
+    QVERIFY(startApp(QString::fromUtf8(kFixture) + QStringLiteral("\nCOMMIT;\nDROP TABLE produto_similar;\n")));
     const Kind& k = kKinds[2];
     TChildForm* window = open(k);
     auto* grid = window->findChild<DBGrid*>(QLatin1String(k.grid));
