@@ -293,8 +293,12 @@ private slots:
     void failedReloadEmptiesTheDetails();
     void scannedCodeFindsProductAndPresentation_data();
     void scannedCodeFindsProductAndPresentation();
-    void unknownCodeChangesNothing_data();
-    void unknownCodeChangesNothing();
+    void failedScanSaysSoWithoutABox_data();
+    void failedScanSaysSoWithoutABox();
+    void scanAlwaysWins_data();
+    void scanAlwaysWins();
+    void codeAtTheEndOfTheText_data();
+    void codeAtTheEndOfTheText();
     void nameStartingWithDigitsIsFoundByName();
     void presentationColumnsWithPrices();
     void presentationColumnWithoutPrices();
@@ -829,32 +833,213 @@ void TestProdutos::scannedCodeFindsProductAndPresentation()
     QCOMPARE(localizar()->selectedText(), codigo);
 }
 
-void TestProdutos::unknownCodeChangesNothing_data()
+// Types as a scanner does, through the window system to whichever control has the focus: the digits a few
+// milliseconds apart, then Enter.
+void escaneia(const QString& codigo)
 {
-    QTest::addColumn<bool>("precos");
-    QTest::newRow("database with prices") << true;
-    QTest::newRow("catalogue alone") << false;
+    QWindow* janela = frmPrincipal->windowHandle();
+    for (const QChar c : codigo) {
+        QTest::keyClick(janela, Qt::Key(c.unicode()), Qt::NoModifier, 10);
+    }
+    QTest::keyClick(janela, Qt::Key_Return, Qt::NoModifier, 10);
 }
 
-void TestProdutos::unknownCodeChangesNothing()
+QWidget* controleNomeado(const QString& name)
+{
+    return controle<QWidget>(qPrintable(name));
+}
+
+void TestProdutos::failedScanSaysSoWithoutABox_data()
+{
+    QTest::addColumn<bool>("precos");
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("aviso");
+
+    const QString desconhecido = QStringLiteral("7891000000014");
+    const QString naoEncontrado = QStringLiteral("Código de barras não encontrado: 7891000000014");
+    QTest::newRow("unknown, database with prices") << true << "LocProduto" << desconhecido << naoEncontrado;
+    QTest::newRow("unknown, catalogue alone") << false << "LocProduto" << desconhecido << naoEncontrado;
+    QTest::newRow("unknown, from the list") << true << "DBGrid1" << desconhecido << naoEncontrado;
+    QTest::newRow("wrong check digit") << true << "LocProduto"
+                                       << "7896016807443"
+                                       << "Código de barras inválido: 7896016807443";
+    QTest::newRow("wrong check digit, from the presentations") << true << "DBGrid2"
+                                                               << "7896016807443"
+                                                               << "Código de barras inválido: 7896016807443";
+    QTest::newRow("a digit missing") << true << "LocProduto"
+                                     << "789601680744"
+                                     << "Código de barras inválido: 789601680744";
+    QTest::newRow("a digit too many") << true << "LocProduto"
+                                      << "789601680744212"
+                                      << "Código de barras inválido: 789601680744212";
+}
+
+// A code that finds nothing is said where the product would be, with no box: the previous product's
+// details and prices go, and the code stays selected for the next scan.
+void TestProdutos::failedScanSaysSoWithoutABox()
 {
     QFETCH(bool, precos);
+    QFETCH(QString, foco);
+    QFETCH(QString, codigo);
+    QFETCH(QString, aviso);
+
     if (precos) {
         usaBanco(m_bancoPrecos);
     }
-    clicaLinha(Dorflex + (precos ? 1 : 0));
-    const QString antes = produtoAtual();
-    const QStringList detalhes = detalhesMostrados();
-    QCOMPARE(antes, QStringLiteral("dorflex"));
+    clicaLinha(Acido + (precos ? 1 : 0));
+    QVERIFY(apresentacoes()->model()->rowCount() > 0);
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
 
-    digita(localizar(), QStringLiteral("7891000000014"));
-    QTest::keyClick(localizar(), Qt::Key_Return);
+    escaneia(codigo);
 
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.takeFirst().text, QStringLiteral("Código de barras não encontrado: 7891000000014"));
-    QCOMPARE(produtoAtual(), antes);
-    QCOMPARE(detalhesMostrados(), detalhes);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(detalhesMostrados(), (QStringList{aviso, "", "", ""}));
+    QCOMPARE(apresentacoes()->model()->rowCount(), 0);
+    QCOMPARE(apresentacoes()->placeholderText(), aviso);
+    QCOMPARE(corDoNome(), corDoTexto());
+    QCOMPARE(localizar()->text(), codigo);
+    QCOMPARE(localizar()->selectedText(), codigo);
+    QCOMPARE(QApplication::focusWidget(), localizar());
     QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+
+    // The next product chosen shows its details again, and the sentence goes.
+    clicaLinha(Dorflex + (precos ? 1 : 0));
+    QCOMPARE(detalhesMostrados(), detalhesDe(Dorflex));
+    QCOMPARE(apresentacoes()->placeholderText(), QString());
+}
+
+void TestProdutos::scanAlwaysWins_data()
+{
+    QTest::addColumn<QString>("foco");   // where the focus stands before anything is typed
+    QTest::addColumn<QString>("antes");  // a scan before, or a name ("name:")
+    QTest::addColumn<QString>("mostra"); // what the details strip then says first
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("apresentacao");
+
+    const QString acido = QStringLiteral("Ácido Acetilsalicílico");
+    QTest::newRow("two scans in a row, from the list") << "DBGrid1"
+                                                       << "7896016807442" << acido << "12345670"
+                                                       << "dorflex"
+                                                       << "Comprimido x 36";
+    QTest::newRow("unknown, then a known code") << "LocProduto"
+                                                << "7891000000014"
+                                                << "Código de barras não encontrado: 7891000000014"
+                                                << "7890000000024"
+                                                << "dorflex"
+                                                << "Comprimido x 36";
+    QTest::newRow("misread, then a known code") << "LocProduto"
+                                                << "7896016807443"
+                                                << "Código de barras inválido: 7896016807443"
+                                                << "7896016807442" << acido << "Comprimido 500 mg x 20";
+    QTest::newRow("a name, then a code") << "LocProduto"
+                                         << "name:águ"
+                                         << "Água Destilada"
+                                         << "7890000000017" << acido << "Caixa com 10 envelopes";
+    QTest::newRow("digits of a name, then a code") << "LocProduto"
+                                                   << "name:1000"
+                                                   << "1000 Vitamina D"
+                                                   << "7890000000024"
+                                                   << "dorflex"
+                                                   << "Comprimido x 36";
+    QTest::newRow("focus in the list") << "DBGrid1"
+                                       << ""
+                                       << ""
+                                       << "12345670"
+                                       << "dorflex"
+                                       << "Comprimido x 36";
+    QTest::newRow("focus in the presentations") << "DBGrid2"
+                                                << ""
+                                                << ""
+                                                << "036000291452"
+                                                << "Amoxil"
+                                                << "Cápsula 500 mg x 21";
+    QTest::newRow("a name, then a code from the list") << "DBGrid1"
+                                                       << "name:águ"
+                                                       << "Água Destilada"
+                                                       << "7896016807442" << acido << "Comprimido 500 mg x 20";
+}
+
+// A valid code typed as a scanner types it finds its product from anywhere in the window, whatever the box
+// held: the box then holds the code alone, selected.
+void TestProdutos::scanAlwaysWins()
+{
+    QFETCH(QString, foco);
+    QFETCH(QString, antes);
+    QFETCH(QString, mostra);
+    QFETCH(QString, codigo);
+    QFETCH(QString, produto);
+    QFETCH(QString, apresentacao);
+
+    usaBanco(m_bancoPrecos);
+    QWidget* comFoco = controleNomeado(foco);
+    if (antes.startsWith(QLatin1String("name:"))) {
+        localizar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), localizar());
+        digita(localizar(), antes.mid(5));
+    } else if (!antes.isEmpty()) {
+        comFoco->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+        escaneia(antes);
+    }
+    if (!mostra.isEmpty()) {
+        QCOMPARE(texto("DescProduto"), mostra);
+    }
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+
+    escaneia(codigo);
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(produtoAtual(), produto);
+    QCOMPARE(grade()->currentIndex().row(), DM->qrProdutos.currentRow());
+    QCOMPARE(texto("DescProduto"), produto);
+    QCOMPARE(apresentacoes()->currentIndex().data().toString(), apresentacao);
+    QCOMPARE(apresentacoes()->placeholderText(), QString());
+    QCOMPARE(localizar()->text(), codigo);
+    QCOMPARE(localizar()->selectedText(), codigo);
+    QCOMPARE(QApplication::focusWidget(), localizar());
+}
+
+void TestProdutos::codeAtTheEndOfTheText_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("codigo");
+
+    QTest::newRow("a code") << "7896016807442"
+                            << "7896016807442";
+    QTest::newRow("after a name") << "ÁG7890000000017"
+                                  << "7890000000017";
+    QTest::newRow("GTIN-8 after a name and a blank") << "AMOXIL 12345670"
+                                                     << "12345670";
+    QTest::newRow("after digits of a name") << "10007890000000017"
+                                            << "7890000000017";
+    QTest::newRow("GTIN-14 after digits") << "917896016807449"
+                                          << "17896016807449";
+    QTest::newRow("a misread code") << "7896016807443"
+                                    << "7896016807443";
+    QTest::newRow("11 digits") << "36000291452"
+                               << "36000291452";
+    QTest::newRow("a misread code after digits") << "10007896016807443"
+                                                 << "10007896016807443";
+    QTest::newRow("digits of a name") << "1000"
+                                      << "";
+    QTest::newRow("a name ending in 7 digits") << "VITAMINA 1234567"
+                                               << "";
+    QTest::newRow("a name") << "AMOXIL"
+                            << "";
+    QTest::newRow("blanks around") << "  12345670 "
+                                   << "12345670";
+}
+
+void TestProdutos::codeAtTheEndOfTheText()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, codigo);
+    QCOMPARE(TfrmProdutos::codigoDigitado(texto), codigo);
 }
 
 void TestProdutos::nameStartingWithDigitsIsFoundByName()

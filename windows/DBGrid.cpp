@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -145,6 +146,30 @@ void DBGrid::moveQuery(int row)
 }
 
 void DBGrid::keyboardSearch(const QString&) {}
+
+void DBGrid::setPlaceholderText(const QString& text)
+{
+    if (text == m_placeholder) {
+        return;
+    }
+    m_placeholder = text;
+    viewport()->update();
+}
+
+void DBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_placeholder.isEmpty() || (model() && model()->rowCount() > 0)) {
+        return;
+    }
+    QPainter painter(viewport());
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 6, -8, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     m_placeholder);
+}
 
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {

@@ -6,7 +6,9 @@
 #include "ui_Produtos.h"
 #include "UpperCaseValidator.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 
 TfrmProdutos* frmProdutos = nullptr;
 
@@ -30,6 +32,20 @@ void setFontColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+// The shortest bar code (GTIN-8) and the longest (GTIN-14).
+constexpr int kMenorCodigo = 8;
+constexpr int kMaiorCodigo = 14;
+
+// A key that types into the search box from a grid: a digit, as a scanner sends it.
+bool digitaNoLocalizar(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString text = key->text();
+    return text.size() == 1 && text.front().isDigit();
 }
 
 } // namespace
@@ -66,6 +82,10 @@ TfrmProdutos::TfrmProdutos()
     m_ui->DBText2->setDataField(DM->qrDetalhesProd, QStringLiteral("LABORATORIO"));
     m_ui->DBText3->setDataField(DM->qrDetalhesProd, QStringLiteral("SUBGRUPOS"));
     m_ui->DBText4->setDataField(DM->qrDetalhesProd, QStringLiteral("SAL"));
+
+    // Keys typed in either grid go on to the search box: a scan finds its product wherever the focus stands.
+    m_ui->DBGrid1->installEventFilter(this);
+    m_ui->DBGrid2->installEventFilter(this);
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
     connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
@@ -119,6 +139,7 @@ void TfrmProdutos::MostraPrecos()
 
 void TfrmProdutos::AtualizaProdutos()
 {
+    m_ui->DBGrid2->setPlaceholderText(QString());
     Query& produtos = DM->qrProdutos;
     produtos.close();
     // A reload that fails leaves no product: its details and presentations go with it.
@@ -133,6 +154,7 @@ void TfrmProdutos::AtualizaProdutos()
 
 void TfrmProdutos::AtualizaDetalhes()
 {
+    m_ui->DBGrid2->setPlaceholderText(QString());
     try {
         abrePorProduto(DM->qrDetalhesProd);
     } catch (...) {
@@ -152,22 +174,57 @@ void TfrmProdutos::LocProdutoChange()
     }
 }
 
+QString TfrmProdutos::codigoDigitado(const QString& text)
+{
+    const QString texto = text.trimmed();
+    qsizetype inicio = texto.size();
+    while (inicio > 0 && texto[inicio - 1].isDigit()) {
+        --inicio;
+    }
+    const QString digitos = texto.mid(inicio);
+    if (digitos.size() < kMenorCodigo) {
+        return QString();
+    }
+    if (ListaPrecos::gtinValido(digitos)) {
+        return digitos;
+    }
+    // Digits left unselected in the box before a scan: the code is the valid end of the run.
+    if (digitos.size() > kMaiorCodigo) {
+        for (const int tamanho : {13, 14}) {
+            const QString fim = digitos.right(tamanho);
+            if (ListaPrecos::gtinValido(fim)) {
+                return fim;
+            }
+        }
+    }
+    return digitos;
+}
+
 void TfrmProdutos::LocProdutoReturnPressed()
 {
     // Any other text was searched by name as it was typed.
-    const QString texto = m_ui->LocProduto->text().trimmed();
-    if (ListaPrecos::gtinValido(texto)) {
-        LocalizaCodigoBarras(texto);
+    const QString codigo = codigoDigitado(m_ui->LocProduto->text());
+    if (codigo.isEmpty()) {
+        return;
     }
+    {
+        // The code alone stays in the box, selected: the next scan or name replaces it. It is no name to search.
+        const QSignalBlocker semBusca(m_ui->LocProduto);
+        m_ui->LocProduto->setText(codigo);
+    }
+    m_ui->LocProduto->selectAll();
+    if (!ListaPrecos::gtinValido(codigo)) {
+        MostraAviso(QStringLiteral("Código de barras inválido: %1").arg(codigo));
+        return;
+    }
+    LocalizaCodigoBarras(codigo);
 }
 
 void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
 {
-    // The next scan replaces the code instead of adding to it.
-    m_ui->LocProduto->selectAll();
     const std::optional<ListaPrecos::Achado> achado = DM->Precos.localizaEan(ean);
     if (!achado) {
-        showInformation(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
+        MostraAviso(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
         return;
     }
     const QString codigo = QStringLiteral("PRO_CODIGO");
@@ -179,6 +236,36 @@ void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
     }
     AtualizaDetalhes();
     apresentacoes().locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
+}
+
+void TfrmProdutos::MostraAviso(const QString& aviso)
+{
+    DM->qrDetalhesProd.close();
+    apresentacoes().close();
+    setFontColor(m_ui->DescProduto, QGuiApplication::palette().color(QPalette::WindowText));
+    // The label shows its field again when the details next open.
+    m_ui->DescProduto->setText(aviso);
+    m_ui->DBGrid2->setPlaceholderText(aviso);
+}
+
+void TfrmProdutos::VoltaAoLocalizar()
+{
+    m_ui->LocProduto->setFocus(Qt::OtherFocusReason);
+    m_ui->LocProduto->selectAll();
+}
+
+bool TfrmProdutos::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_ui->DBGrid1 || watched == m_ui->DBGrid2)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (digitaNoLocalizar(key)) {
+            // The first key starts a new search; the rest follow it into the box, where the focus now is.
+            VoltaAoLocalizar();
+            QApplication::sendEvent(m_ui->LocProduto, key);
+            return true;
+        }
+    }
+    return TChildForm::eventFilter(watched, event);
 }
 
 void TfrmProdutos::DBGrid1CellClick()
