@@ -51,6 +51,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -69,6 +70,7 @@ private:
     /// With a screen reader on: once the view has moved, forgets the accessible cells kept so far.
     void forgetAccessibleCells();
 
+    QList<int> m_pressedKeys; // pressed while the grid had the focus, not yet let go
     bool m_releasePending = false;
     int m_releasedKey = 0;
     quint64 m_releasedAt = 0;
