@@ -73,8 +73,8 @@ private slots:
     void drillDownIntoAMinimisedProductsWindow();
     void minimisingAChildLeavesTheMainWindowAlone();
     void systemMenuOffersWhatTheBorderAllows();
-    void consultaAnteriorGivesTheFocusBack_data();
-    void consultaAnteriorGivesTheFocusBack();
+    void aLookupBroughtBackIsSearchedAgain_data();
+    void aLookupBroughtBackIsSearchedAgain();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -392,19 +392,28 @@ void TestJanelas::systemMenuOffersWhatTheBorderAllows()
     QVERIFY(!frmSimilares);
 }
 
-void TestJanelas::consultaAnteriorGivesTheFocusBack_data()
+void TestJanelas::aLookupBroughtBackIsSearchedAgain_data()
 {
     QTest::addColumn<bool>("drillDown"); // else the user minimised the window while typing in its search box
-    QTest::newRow("grid, after a drill-down") << true;
-    QTest::newRow("search box, window minimised by the user") << false;
+    QTest::addColumn<QString>("back");   // what brings it back
+    QTest::newRow("grid, after a drill-down; Consulta Anterior") << true << "button";
+    QTest::newRow("grid, after a drill-down; F6") << true << "F6";
+    QTest::newRow("grid, after a drill-down; its own key") << true << "F3";
+    QTest::newRow("search box, minimised by the user; Consulta Anterior") << false << "button";
+    QTest::newRow("search box, minimised by the user; its own key") << false << "F3";
 }
 
-void TestJanelas::consultaAnteriorGivesTheFocusBack()
+// However a lookup window comes back, the focus is in its search box with its text selected: the letters typed
+// next search anew.
+void TestJanelas::aLookupBroughtBackIsSearchedAgain()
 {
     QFETCH(bool, drillDown);
+    QFETCH(QString, back);
     press(Qt::Key_F3);
     auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
     auto* search = frmPrincipioAtivo->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    QTest::keyClicks(search, QStringLiteral("am"));
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("AMOXICILINA"));
     QWidget* hadFocus = drillDown ? static_cast<QWidget*>(grid) : search;
     hadFocus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
@@ -417,21 +426,22 @@ void TestJanelas::consultaAnteriorGivesTheFocusBack()
     QVERIFY(frmPrincipioAtivo->isMinimizedChild());
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
 
-    auto* previous = frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3"));
-    QTest::mouseClick(previous, Qt::LeftButton);
+    if (back == QLatin1String("button")) {
+        QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+    } else {
+        press(back == QLatin1String("F6") ? Qt::Key_F6 : Qt::Key_F3);
+    }
     TestApp::processPostedEvents();
     QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
-    QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
+    QVERIFY(!frmPrincipioAtivo->isMinimizedChild());
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(search->selectedText(), QStringLiteral("AM"));
 
-    // The next key acts at once.
-    if (drillDown) {
-        press(Qt::Key_Down);
-        QCOMPARE(DM->qrPrincipioAtivo.currentRow(), 1);
-    } else {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
-        QCOMPARE(search->text(), QStringLiteral("D"));
-        QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
-    }
+    // The next letter starts a new search at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+    QCOMPARE(search->text(), QStringLiteral("D"));
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestJanelas)

@@ -300,6 +300,10 @@ private slots:
     void codeAtTheEndOfTheText_data();
     void codeAtTheEndOfTheText();
     void nameStartingWithDigitsIsFoundByName();
+    void keysGoBackAndForthBetweenBoxAndLists_data();
+    void keysGoBackAndForthBetweenBoxAndLists();
+    void keysOfTheButtons_data();
+    void keysOfTheButtons();
     void presentationColumnsWithPrices();
     void presentationColumnWithoutPrices();
     void pmcRateFromConfiguration_data();
@@ -1053,6 +1057,156 @@ void TestProdutos::nameStartingWithDigitsIsFoundByName()
     QTest::keyClick(localizar(), Qt::Key_Return);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(produtoAtual(), QStringLiteral("1000 Vitamina D"));
+}
+
+void TestProdutos::keysGoBackAndForthBetweenBoxAndLists_data()
+{
+    QTest::addColumn<QString>("antes"); // typed in the box first
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("teclas"); // one key a character; "E" Esc, "D" Down, "R" Enter
+    QTest::addColumn<QString>("focoDepois");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("selecionado");
+    QTest::addColumn<int>("produto");
+
+    QTest::newRow("letters from the list") << "amox"
+                                           << "DBGrid1"
+                                           << "bus"
+                                           << "LocProduto"
+                                           << "BUS"
+                                           << "" << int(Buscopan);
+    QTest::newRow("letters from the presentations") << ""
+                                                    << "DBGrid2"
+                                                    << "par"
+                                                    << "LocProduto"
+                                                    << "PAR"
+                                                    << "" << int(Paracetamol);
+    QTest::newRow("Esc from the list") << "amox"
+                                       << "DBGrid1"
+                                       << "E"
+                                       << "LocProduto"
+                                       << "AMOX"
+                                       << "AMOX" << int(AmoxClav);
+    QTest::newRow("Esc from the presentations, then a letter") << "amox"
+                                                               << "DBGrid2"
+                                                               << "Ec"
+                                                               << "LocProduto"
+                                                               << "C"
+                                                               << "" << int(Cefalexina);
+    QTest::newRow("Down from the box") << "amox"
+                                       << "LocProduto"
+                                       << "D"
+                                       << "DBGrid1"
+                                       << "AMOX"
+                                       << "" << int(AmoxClav);
+    QTest::newRow("Enter after a name") << "amox"
+                                        << "LocProduto"
+                                        << "R"
+                                        << "DBGrid1"
+                                        << "AMOX"
+                                        << "" << int(AmoxClav);
+    QTest::newRow("Enter in the empty box") << ""
+                                            << "LocProduto"
+                                            << "R"
+                                            << "DBGrid1"
+                                            << ""
+                                            << "" << int(Dorflex);
+    QTest::newRow("round trip") << "amox"
+                                << "LocProduto"
+                                << "DDEv"
+                                << "LocProduto"
+                                << "V"
+                                << "" << int(Vitamina);
+}
+
+// From either list a letter goes on to the search box and searches, and Esc goes back there; Down and Enter
+// (with no code in the box) go from the box to the list. Keys go where the window system sends them.
+void TestProdutos::keysGoBackAndForthBetweenBoxAndLists()
+{
+    QFETCH(QString, antes);
+    QFETCH(QString, foco);
+    QFETCH(QString, teclas);
+    QFETCH(QString, focoDepois);
+    QFETCH(QString, texto);
+    QFETCH(QString, selecionado);
+    QFETCH(int, produto);
+
+    clicaLinha(Dorflex);
+    if (!antes.isEmpty()) {
+        digita(localizar(), antes);
+    }
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+
+    QWindow* janela = frmPrincipal->windowHandle();
+    for (const QChar c : teclas) {
+        if (c == QLatin1Char('E')) {
+            QTest::keyClick(janela, Qt::Key_Escape);
+        } else if (c == QLatin1Char('D')) {
+            QTest::keyClick(janela, Qt::Key_Down);
+        } else if (c == QLatin1Char('R')) {
+            QTest::keyClick(janela, Qt::Key_Return);
+        } else {
+            QTest::keyClick(janela, c.toLatin1());
+        }
+    }
+
+    QCOMPARE(QApplication::focusWidget(), controleNomeado(focoDepois));
+    QCOMPARE(localizar()->text(), texto);
+    QCOMPARE(localizar()->selectedText(), selecionado);
+    QCOMPARE(DM->qrProdutos.currentRow(), produto);
+    QTRY_COMPARE(detalhesMostrados(), detalhesDe(produto));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestProdutos::keysOfTheButtons_data()
+{
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("from the box") << "LocProduto";
+    QTest::newRow("from the list") << "DBGrid1";
+    QTest::newRow("from the presentations") << "DBGrid2";
+}
+
+// "Todos os Produtos" and "Consulta Anterior" have keys, told in their tooltips, that work from every control of
+// the window.
+void TestProdutos::keysOfTheButtons()
+{
+    QFETCH(QString, foco);
+    QCOMPARE(botao("SpeedButton1")->toolTip(), QStringLiteral("Todos os Produtos (F5)"));
+    QCOMPARE(botao("SpeedButton3")->toolTip(), QStringLiteral("Consulta Anterior (F6)"));
+    QCOMPARE(botao("SpeedButton1")->text(), QStringLiteral("Todos os Produtos"));
+    QCOMPARE(botao("SpeedButton3")->text(), QStringLiteral("Consulta Anterior"));
+
+    const QString caption = QStringLiteral("Produtos Zelquimo - Lab. Medley");
+    frmProdutos->setWindowTitle(caption);
+    frmProdutos->SqlProdutos =
+        TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_codigo_lab = 1) ") + TfrmProdutos::kSqlOrdem;
+    frmProdutos->AtualizaProdutos();
+    QCOMPARE(column(grade(), 0), (QStringList{"Ácido Acetilsalicílico", "dorflex", "Novalgina"}));
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+    QWindow* janela = frmPrincipal->windowHandle();
+
+    QTest::keyClick(janela, Qt::Key_F5);
+    QCOMPARE(frmProdutos->windowTitle(), TfrmProdutos::kCaptionGeral);
+    QCOMPARE(column(grade(), 0), todosOsNomes());
+
+    // With no lookup remembered, the button's message.
+    QTest::keyClick(janela, Qt::Key_F6);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.takeFirst().text, kSemConsulta);
+
+    auto* consulta = TChildForm::create<Consulta>(frmPrincipal->mdiArea);
+    FormConsulta = consulta;
+    consulta->minimize();
+    frmProdutos->showChild();
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+    QTest::keyClick(janela, Qt::Key_F6);
+    QVERIFY(!consulta->isMinimizedChild());
+    QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), consulta->subWindow());
 }
 
 void TestProdutos::presentationColumnsWithPrices()

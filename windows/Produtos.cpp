@@ -6,6 +6,7 @@
 #include "ui_Produtos.h"
 #include "UpperCaseValidator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -38,14 +39,21 @@ void setFontColor(QWidget* widget, const QColor& color)
 constexpr int kMenorCodigo = 8;
 constexpr int kMaiorCodigo = 14;
 
-// A key that types into the search box from a grid: a digit, as a scanner sends it.
+constexpr Qt::KeyboardModifiers kComandos = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// A key that types into the search box from a grid: a letter of a name, or a digit as a scanner sends it.
 bool digitaNoLocalizar(const QKeyEvent* key)
 {
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    if (key->modifiers() & kComandos) {
         return false;
     }
     const QString text = key->text();
-    return text.size() == 1 && text.front().isDigit();
+    return text.size() == 1 && text.front().isLetterOrNumber();
+}
+
+bool semComandos(const QKeyEvent* key)
+{
+    return !(key->modifiers() & (kComandos | Qt::ShiftModifier));
 }
 
 } // namespace
@@ -83,9 +91,23 @@ TfrmProdutos::TfrmProdutos()
     m_ui->DBText3->setDataField(DM->qrDetalhesProd, QStringLiteral("SUBGRUPOS"));
     m_ui->DBText4->setDataField(DM->qrDetalhesProd, QStringLiteral("SAL"));
 
-    // Keys typed in either grid go on to the search box: a scan finds its product wherever the focus stands.
+    // Letters and digits typed in either grid go on to the search box, and Esc goes back there: a name or a
+    // scan finds its product wherever the focus stands. Down goes from the box to the list.
     m_ui->DBGrid1->installEventFilter(this);
     m_ui->DBGrid2->installEventFilter(this);
+    m_ui->LocProduto->installEventFilter(this);
+
+    // Keys of their own for two buttons that had none: the function keys after the main window's.
+    const auto atalho = [this](QAbstractButton* botao, Qt::Key key, void (TfrmProdutos::*handler)()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, guarded(this, handler));
+        botao->setToolTip(QStringLiteral("%1 (%2)").arg(botao->text(), action->shortcut().toString()));
+    };
+    atalho(m_ui->SpeedButton1, Qt::Key_F5, &TfrmProdutos::SpeedButton1Click);
+    atalho(m_ui->SpeedButton3, Qt::Key_F6, &TfrmProdutos::SpeedButton3Click);
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
     connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
@@ -202,9 +224,10 @@ QString TfrmProdutos::codigoDigitado(const QString& text)
 
 void TfrmProdutos::LocProdutoReturnPressed()
 {
-    // Any other text was searched by name as it was typed.
+    // Any other text was searched by name as it was typed: Enter goes on to the list.
     const QString codigo = codigoDigitado(m_ui->LocProduto->text());
     if (codigo.isEmpty()) {
+        m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
         return;
     }
     {
@@ -256,14 +279,24 @@ void TfrmProdutos::VoltaAoLocalizar()
 
 bool TfrmProdutos::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == m_ui->DBGrid1 || watched == m_ui->DBGrid2)) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() != QEvent::KeyPress) {
+        return TChildForm::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_ui->DBGrid1 || watched == m_ui->DBGrid2) {
         if (digitaNoLocalizar(key)) {
             // The first key starts a new search; the rest follow it into the box, where the focus now is.
             VoltaAoLocalizar();
             QApplication::sendEvent(m_ui->LocProduto, key);
             return true;
         }
+        if (key->key() == Qt::Key_Escape && semComandos(key)) {
+            VoltaAoLocalizar();
+            return true;
+        }
+    } else if (watched == m_ui->LocProduto && key->key() == Qt::Key_Down && semComandos(key)) {
+        m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+        return true;
     }
     return TChildForm::eventFilter(watched, event);
 }
