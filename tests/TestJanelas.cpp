@@ -64,13 +64,13 @@ private slots:
     void reopeningALookupKeepsItsStateAndRestoresIt();
     void classificationMessageEachTimeAndShortcutsBlockedMeanwhile();
     void closingTheRememberedWindowForgetsIt();
-    void productsWindowStaysMinimisedOnF1();
+    void aMinimisedProductsWindowComesBack_data();
+    void aMinimisedProductsWindowComesBack();
     void withNoChildWindowTheMenuOpensProductsFirst();
     void openingAnotherLookupHidesRelatedPathologies();
     void comingBackToTheApplication();
     void onlyCtrlF4ClosesAChildWindow();
     void functionKeysNeverReachTheControls();
-    void drillDownIntoAMinimisedProductsWindow();
     void minimisingAChildLeavesTheMainWindowAlone();
     void systemMenuOffersWhatTheBorderAllows();
     void aLookupBroughtBackIsSearchedAgain_data();
@@ -199,14 +199,58 @@ void TestJanelas::closingTheRememberedWindowForgetsIt()
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("Não há formulário de consultas aberto!"));
 }
 
-void TestJanelas::productsWindowStaysMinimisedOnF1()
+void TestJanelas::aMinimisedProductsWindowComesBack_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("F1 with no other window") << "F1 alone";
+    QTest::newRow("drill-down from active ingredients") << "ingredient";
+    QTest::newRow("drill-down from similar drugs") << "similar";
+    QTest::newRow("drill-down from pathologies") << "pathology";
+}
+
+// F1 and every drill-down restore a minimised products window and bring it forward, its search box ready.
+void TestJanelas::aMinimisedProductsWindowComesBack()
+{
+    QFETCH(QString, how);
     frmProdutos->minimize();
-    press(Qt::Key_F3);
-    press(Qt::Key_F1);
     QVERIFY(frmProdutos->isMinimizedChild());
+    QString caption = QStringLiteral("Produtos Zelquimo - Consulta Geral");
+    if (how == QLatin1String("F1") || how == QLatin1String("F1 alone")) {
+        if (how == QLatin1String("F1")) {
+            press(Qt::Key_F3);
+            QVERIFY(frmPrincipioAtivo);
+        }
+        press(Qt::Key_F1);
+    } else {
+        QAbstractItemView* grid = nullptr;
+        if (how == QLatin1String("ingredient")) {
+            press(Qt::Key_F3);
+            grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
+            caption = QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO");
+        } else if (how == QLatin1String("similar")) {
+            press(Qt::Key_F2);
+            grid = frmSimilares->findChild<QAbstractItemView*>(QStringLiteral("grade"));
+            caption = QStringLiteral("Produtos Zelquimo - Similar/Ref.: NOVALGINA");
+        } else {
+            frmPrincipal->Consul_PatologiaExecute();
+            TestApp::processPostedEvents();
+            grid = frmPatologias->findChild<QAbstractItemView*>(QStringLiteral("grdPatologias"));
+            caption = QStringLiteral("Produtos Zelquimo - Pat. CEFALEIA");
+        }
+        QVERIFY(grid);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        press(Qt::Key_Return);
+        // The lookup window goes down as the products window comes up.
+        auto* lookup = qobject_cast<TChildForm*>(FormConsulta);
+        QVERIFY(lookup && lookup->isMinimizedChild());
+    }
+    QVERIFY(!frmProdutos->isMinimizedChild());
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPrincipioAtivo);
+    QCOMPARE(frmProdutos->windowTitle(), caption);
+    QTRY_VERIFY(frmProdutos->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(openChildWindows(), how == QLatin1String("F1 alone") ? 1 : 2);
 }
 
 void TestJanelas::withNoChildWindowTheMenuOpensProductsFirst()
@@ -306,20 +350,6 @@ void TestJanelas::functionKeysNeverReachTheControls()
     QVERIFY(DM->Conexao.connected());
     press(Qt::Key_F4, Qt::AltModifier);
     QVERIFY(!DM->Conexao.connected());
-}
-
-void TestJanelas::drillDownIntoAMinimisedProductsWindow()
-{
-    frmProdutos->minimize();
-    press(Qt::Key_F3);
-    auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
-    QVERIFY(grid);
-    grid->setFocus();
-    press(Qt::Key_Return);
-    QVERIFY(frmProdutos->isMinimizedChild());
-    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPrincipioAtivo->isMinimizedChild());
-    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO"));
 }
 
 void TestJanelas::minimisingAChildLeavesTheMainWindowAlone()
