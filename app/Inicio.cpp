@@ -11,6 +11,7 @@
 #include "ProgramIcon.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -49,6 +50,10 @@ Inicio::Inicio(QApplication& app)
             const QString path = reason.mid(split + 2);
             const QString shown = box.fontMetrics().elidedText(path, Qt::ElideMiddle, kLarguraCaminho);
             box.setInformativeText(reason.left(split + 1) + QLatin1Char('\n') + shown);
+            // The box grows to the line instead of breaking it at its slashes and hyphens.
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                label->setWordWrap(false);
+            }
             details = details.isEmpty() ? path : path + QLatin1String("\n\n") + details;
         }
         box.setDetailedText(details);

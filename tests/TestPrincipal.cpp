@@ -239,9 +239,13 @@ void TestPrincipal::startUpBoxCopiesThePathClean()
     // What the user selects and copies: the line under the text, and the details.
     QString copied;
     QString copiedDetails;
+    bool pathLineFits = false;
     m_boxes->whileOpen = [&](QMessageBox* box) {
         for (QLabel* label : box->findChildren<QLabel*>()) {
             if (label->text() == box->informativeText()) {
+                // As laid out on screen: the label is as wide as the path's line, which it does not break.
+                const QString pathLine = label->text().section(QLatin1Char('\n'), 1);
+                pathLineFits = label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(pathLine);
                 label->setSelection(0, int(label->text().size()));
                 // The label's paragraph separator is a line feed on the clipboard.
                 copied = label->selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
@@ -268,6 +272,7 @@ void TestPrincipal::startUpBoxCopiesThePathClean()
     QCOMPARE(box.details.split(QLatin1Char('\n')).first(), path);
     QCOMPARE(copiedDetails.split(QLatin1Char('\n')).first(), path);
     QCOMPARE(copied, box.informative);
+    QVERIFY(pathLineFits);
     QVERIFY(!copied.contains(QChar(0x2060)));
     QCOMPARE(copied.split(QLatin1Char('\n')).last() == path, !elided);
 }
