@@ -427,7 +427,7 @@ void TestJanelas::aLookupBroughtBackIsSearchedAgain_data()
     QTest::addColumn<bool>("drillDown"); // else the user minimised the window while typing in its search box
     QTest::addColumn<QString>("back");   // what brings it back
     QTest::newRow("grid, after a drill-down; Consulta Anterior") << true << "button";
-    QTest::newRow("grid, after a drill-down; F6") << true << "F6";
+    QTest::newRow("grid, after a drill-down; F7") << true << "F7";
     QTest::newRow("grid, after a drill-down; its own key") << true << "F3";
     QTest::newRow("search box, minimised by the user; Consulta Anterior") << false << "button";
     QTest::newRow("search box, minimised by the user; its own key") << false << "F3";
@@ -459,7 +459,7 @@ void TestJanelas::aLookupBroughtBackIsSearchedAgain()
     if (back == QLatin1String("button")) {
         QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
     } else {
-        press(back == QLatin1String("F6") ? Qt::Key_F6 : Qt::Key_F3);
+        press(back == QLatin1String("F7") ? Qt::Key_F7 : Qt::Key_F3);
     }
     TestApp::processPostedEvents();
     QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));

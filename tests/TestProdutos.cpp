@@ -1174,7 +1174,7 @@ void TestProdutos::keysOfTheButtons()
 {
     QFETCH(QString, foco);
     QCOMPARE(botao("SpeedButton1")->toolTip(), QStringLiteral("Todos os Produtos (F5)"));
-    QCOMPARE(botao("SpeedButton3")->toolTip(), QStringLiteral("Consulta Anterior (F6)"));
+    QCOMPARE(botao("SpeedButton3")->toolTip(), QStringLiteral("Consulta Anterior (F7)"));
     QCOMPARE(botao("SpeedButton1")->text(), QStringLiteral("Todos os Produtos"));
     QCOMPARE(botao("SpeedButton3")->text(), QStringLiteral("Consulta Anterior"));
 
@@ -1194,7 +1194,7 @@ void TestProdutos::keysOfTheButtons()
     QCOMPARE(column(grade(), 0), todosOsNomes());
 
     // With no lookup remembered, the button's message.
-    QTest::keyClick(janela, Qt::Key_F6);
+    QTest::keyClick(janela, Qt::Key_F7);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.takeFirst().text, kSemConsulta);
 
@@ -1204,7 +1204,7 @@ void TestProdutos::keysOfTheButtons()
     frmProdutos->showChild();
     comFoco->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), comFoco);
-    QTest::keyClick(janela, Qt::Key_F6);
+    QTest::keyClick(janela, Qt::Key_F7);
     QVERIFY(!consulta->isMinimizedChild());
     QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), consulta->subWindow());
 }

@@ -97,7 +97,8 @@ TfrmProdutos::TfrmProdutos()
     m_ui->DBGrid2->installEventFilter(this);
     m_ui->LocProduto->installEventFilter(this);
 
-    // Keys of their own for two buttons that had none: the function keys after the main window's.
+    // Keys of their own for two buttons that had none: function keys after the main window's (F6 is left for
+    // the equivalents).
     const auto atalho = [this](QAbstractButton* botao, Qt::Key key, void (TfrmProdutos::*handler)()) {
         auto* action = new QAction(this);
         action->setShortcut(QKeySequence(key));
@@ -107,7 +108,7 @@ TfrmProdutos::TfrmProdutos()
         botao->setToolTip(QStringLiteral("%1 (%2)").arg(botao->text(), action->shortcut().toString()));
     };
     atalho(m_ui->SpeedButton1, Qt::Key_F5, &TfrmProdutos::SpeedButton1Click);
-    atalho(m_ui->SpeedButton3, Qt::Key_F6, &TfrmProdutos::SpeedButton3Click);
+    atalho(m_ui->SpeedButton3, Qt::Key_F7, &TfrmProdutos::SpeedButton3Click);
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
     connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
