@@ -11,8 +11,16 @@
 #include "ProgramIcon.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+
+namespace {
+
+// The widest the start-up box shows a path, in pixels: a box still narrower than the smallest screen.
+constexpr int kLarguraCaminho = 480;
+
+} // namespace
 
 Inicio::Inicio(QApplication& app)
 {
@@ -31,12 +39,24 @@ Inicio::Inicio(QApplication& app)
             return; // the session is ending: nobody is left to read it
         }
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        // A path is one word: the line breaks before it, never inside it.
-        QString reason = DM->openFailureReason();
-        reason.replace(QLatin1Char('/'), QStringLiteral("/\u2060"))
-            .replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
-        box.setInformativeText(reason);
-        box.setDetailedText(DM->openFailureDetails());
+        // Every reason ends in the file or server it names. It goes on a line of its own, whole when it fits and
+        // elided in the middle when not, so the box never breaks it; the details hold it whole, to copy.
+        const QString reason = DM->openFailureReason();
+        const qsizetype split = reason.lastIndexOf(QLatin1String(": "));
+        QString details = DM->openFailureDetails();
+        if (split < 0) {
+            box.setInformativeText(reason);
+        } else {
+            const QString path = reason.mid(split + 2);
+            const QString shown = box.fontMetrics().elidedText(path, Qt::ElideMiddle, kLarguraCaminho);
+            box.setInformativeText(reason.left(split + 1) + QLatin1Char('\n') + shown);
+            // The box grows to the line instead of breaking it at its slashes and hyphens.
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                label->setWordWrap(false);
+            }
+            details = details.isEmpty() ? path : path + QLatin1String("\n\n") + details;
+        }
+        box.setDetailedText(details);
         box.exec();
     });
 }

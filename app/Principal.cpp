@@ -137,7 +137,9 @@ void TfrmPrincipal::Consul_ProdutosExecute()
         // The window lists every product before the reference is stored.
         frmProdutos = TChildForm::create<TfrmProdutos>(mdiArea);
     }
+    // A minimised products window comes back too: F1 and every drill-down must leave it in reach.
     frmProdutos->showChild();
+    frmProdutos->setStateNormal();
 }
 
 template <typename T> void TfrmPrincipal::AbreConsulta(T*& reference, const QString& name)

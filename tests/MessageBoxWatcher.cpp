@@ -17,7 +17,7 @@ bool MessageBoxWatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            boxes << Box{box->windowTitle(), box->text(), box->icon(), box->detailedText()};
+            boxes << Box{box->windowTitle(), box->text(), box->icon(), box->detailedText(), box->informativeText()};
             QMetaObject::invokeMethod(
                 box,
                 [this, box] {

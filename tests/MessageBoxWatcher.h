@@ -14,7 +14,8 @@ public:
         QString caption;
         QString text;
         QMessageBox::Icon icon;
-        QString details; ///< under "Detalhes"
+        QString details;     ///< under "Detalhes"
+        QString informative; ///< the line under the text
     };
 
     MessageBoxWatcher();

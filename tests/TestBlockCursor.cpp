@@ -320,9 +320,10 @@ void TestBlockCursor::testBackgroundRead()
         while (done == 0) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        // done is posted just before the call counts as ended: taking it back may wait that moment, once.
         st.waiter().waits = 0;
         cursor.takeBack();
-        QCOMPARE(st.waiter().waits, 0);
+        QVERIFY2(st.waiter().waits <= 1, qPrintable(QString::number(st.waiter().waits)));
         QVERIFY(!cursor.readingInBackground());
         const QList<int> block = st.take(cursor);
         QCOMPARE(block, range(blockRows + 1, 2 * blockRows));

@@ -5,11 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 
-// The box of a start that could not open the database: under its fixed sentence, the reason, with the path
-// whole on its line.
+// The box of a start that could not open the database: under its fixed sentence, the reason and the file it
+// names.
 class TestCaixaInicio : public QObject
 {
     Q_OBJECT
@@ -37,21 +36,12 @@ void TestCaixaInicio::theBoxSaysWhyWithThePathWhole()
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Erro!"));
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Erro ao abrir banco de dados"));
-    // What the user reads: the word joiners that hold the path together show nothing.
-    const QString prefix = QStringLiteral("Arquivo não encontrado: ");
+    // The reason's words, then the file it names on a line of its own, whole in the details (how that line is
+    // shown when too wide is TestPrincipal::startUpBoxCopiesThePathClean's).
     const QString path = folder + QStringLiteral("/mxskin99.skn");
-    QCOMPARE(QString(reason).remove(QChar(0x2060)), prefix + path);
-
-    // The line may break before the path (before the word ahead of it: no line breaks before a slash), never
-    // inside it.
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, reason);
-    lines.setPosition(int(prefix.size()));
-    QVERIFY(lines.toPreviousBoundary() > 0);
-    lines.setPosition(int(prefix.size()));
-    const qsizetype next = lines.toNextBoundary();
-    QVERIFY2(
-        next == reason.size(),
-        qPrintable(QStringLiteral("the line may break before \"%1\"").arg(reason.mid(next).remove(QChar(0x2060)))));
+    QCOMPARE(reason.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Arquivo não encontrado:"));
+    QCOMPARE(reason.count(QLatin1Char('\n')), 1);
+    QCOMPARE(boxes.boxes[0].details.section(QLatin1Char('\n'), 0, 0), path);
 }
 
 QTEST_MAIN(TestCaixaInicio)

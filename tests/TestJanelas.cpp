@@ -64,17 +64,17 @@ private slots:
     void reopeningALookupKeepsItsStateAndRestoresIt();
     void classificationMessageEachTimeAndShortcutsBlockedMeanwhile();
     void closingTheRememberedWindowForgetsIt();
-    void productsWindowStaysMinimisedOnF1();
+    void aMinimisedProductsWindowComesBack_data();
+    void aMinimisedProductsWindowComesBack();
     void withNoChildWindowTheMenuOpensProductsFirst();
     void openingAnotherLookupHidesRelatedPathologies();
     void comingBackToTheApplication();
     void onlyCtrlF4ClosesAChildWindow();
     void functionKeysNeverReachTheControls();
-    void drillDownIntoAMinimisedProductsWindow();
     void minimisingAChildLeavesTheMainWindowAlone();
     void systemMenuOffersWhatTheBorderAllows();
-    void consultaAnteriorGivesTheFocusBack_data();
-    void consultaAnteriorGivesTheFocusBack();
+    void aLookupBroughtBackIsSearchedAgain_data();
+    void aLookupBroughtBackIsSearchedAgain();
 
 private:
     std::unique_ptr<TestApp> m_app;
@@ -199,14 +199,58 @@ void TestJanelas::closingTheRememberedWindowForgetsIt()
     QCOMPARE(m_boxes->boxes[0].text, QStringLiteral("Não há formulário de consultas aberto!"));
 }
 
-void TestJanelas::productsWindowStaysMinimisedOnF1()
+void TestJanelas::aMinimisedProductsWindowComesBack_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("F1 with no other window") << "F1 alone";
+    QTest::newRow("drill-down from active ingredients") << "ingredient";
+    QTest::newRow("drill-down from similar drugs") << "similar";
+    QTest::newRow("drill-down from pathologies") << "pathology";
+}
+
+// F1 and every drill-down restore a minimised products window and bring it forward, its search box ready.
+void TestJanelas::aMinimisedProductsWindowComesBack()
+{
+    QFETCH(QString, how);
     frmProdutos->minimize();
-    press(Qt::Key_F3);
-    press(Qt::Key_F1);
     QVERIFY(frmProdutos->isMinimizedChild());
+    QString caption = QStringLiteral("Produtos Zelquimo - Consulta Geral");
+    if (how == QLatin1String("F1") || how == QLatin1String("F1 alone")) {
+        if (how == QLatin1String("F1")) {
+            press(Qt::Key_F3);
+            QVERIFY(frmPrincipioAtivo);
+        }
+        press(Qt::Key_F1);
+    } else {
+        QAbstractItemView* grid = nullptr;
+        if (how == QLatin1String("ingredient")) {
+            press(Qt::Key_F3);
+            grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
+            caption = QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO");
+        } else if (how == QLatin1String("similar")) {
+            press(Qt::Key_F2);
+            grid = frmSimilares->findChild<QAbstractItemView*>(QStringLiteral("grade"));
+            caption = QStringLiteral("Produtos Zelquimo - Similar/Ref.: NOVALGINA");
+        } else {
+            frmPrincipal->Consul_PatologiaExecute();
+            TestApp::processPostedEvents();
+            grid = frmPatologias->findChild<QAbstractItemView*>(QStringLiteral("grdPatologias"));
+            caption = QStringLiteral("Produtos Zelquimo - Pat. CEFALEIA");
+        }
+        QVERIFY(grid);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        press(Qt::Key_Return);
+        // The lookup window goes down as the products window comes up.
+        auto* lookup = qobject_cast<TChildForm*>(FormConsulta);
+        QVERIFY(lookup && lookup->isMinimizedChild());
+    }
+    QVERIFY(!frmProdutos->isMinimizedChild());
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPrincipioAtivo);
+    QCOMPARE(frmProdutos->windowTitle(), caption);
+    QTRY_VERIFY(frmProdutos->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(openChildWindows(), how == QLatin1String("F1 alone") ? 1 : 2);
 }
 
 void TestJanelas::withNoChildWindowTheMenuOpensProductsFirst()
@@ -308,20 +352,6 @@ void TestJanelas::functionKeysNeverReachTheControls()
     QVERIFY(!DM->Conexao.connected());
 }
 
-void TestJanelas::drillDownIntoAMinimisedProductsWindow()
-{
-    frmProdutos->minimize();
-    press(Qt::Key_F3);
-    auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
-    QVERIFY(grid);
-    grid->setFocus();
-    press(Qt::Key_Return);
-    QVERIFY(frmProdutos->isMinimizedChild());
-    QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
-    QVERIFY(frmPrincipioAtivo->isMinimizedChild());
-    QCOMPARE(frmProdutos->windowTitle(), QStringLiteral("Produtos Zelquimo - Principio Ativo ÁCIDO ACETILSALICÍLICO"));
-}
-
 void TestJanelas::minimisingAChildLeavesTheMainWindowAlone()
 {
     // Each change of the main window's title or "modified" mark goes to the X server and the window manager.
@@ -392,19 +422,28 @@ void TestJanelas::systemMenuOffersWhatTheBorderAllows()
     QVERIFY(!frmSimilares);
 }
 
-void TestJanelas::consultaAnteriorGivesTheFocusBack_data()
+void TestJanelas::aLookupBroughtBackIsSearchedAgain_data()
 {
     QTest::addColumn<bool>("drillDown"); // else the user minimised the window while typing in its search box
-    QTest::newRow("grid, after a drill-down") << true;
-    QTest::newRow("search box, window minimised by the user") << false;
+    QTest::addColumn<QString>("back");   // what brings it back
+    QTest::newRow("grid, after a drill-down; Consulta Anterior") << true << "button";
+    QTest::newRow("grid, after a drill-down; F7") << true << "F7";
+    QTest::newRow("grid, after a drill-down; its own key") << true << "F3";
+    QTest::newRow("search box, minimised by the user; Consulta Anterior") << false << "button";
+    QTest::newRow("search box, minimised by the user; its own key") << false << "F3";
 }
 
-void TestJanelas::consultaAnteriorGivesTheFocusBack()
+// However a lookup window comes back, the focus is in its search box with its text selected: the letters typed
+// next search anew.
+void TestJanelas::aLookupBroughtBackIsSearchedAgain()
 {
     QFETCH(bool, drillDown);
+    QFETCH(QString, back);
     press(Qt::Key_F3);
     auto* grid = frmPrincipioAtivo->findChild<QAbstractItemView*>(QStringLiteral("grdPrincipioAtivo"));
     auto* search = frmPrincipioAtivo->findChild<QLineEdit*>(QStringLiteral("LocPrincipioAtivo"));
+    QTest::keyClicks(search, QStringLiteral("am"));
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("AMOXICILINA"));
     QWidget* hadFocus = drillDown ? static_cast<QWidget*>(grid) : search;
     hadFocus->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
@@ -417,21 +456,22 @@ void TestJanelas::consultaAnteriorGivesTheFocusBack()
     QVERIFY(frmPrincipioAtivo->isMinimizedChild());
     QCOMPARE(activeChildName(), QStringLiteral("frmProdutos"));
 
-    auto* previous = frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3"));
-    QTest::mouseClick(previous, Qt::LeftButton);
+    if (back == QLatin1String("button")) {
+        QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+    } else {
+        press(back == QLatin1String("F7") ? Qt::Key_F7 : Qt::Key_F3);
+    }
     TestApp::processPostedEvents();
     QCOMPARE(activeChildName(), QStringLiteral("frmPrincipioAtivo"));
-    QTRY_COMPARE(QApplication::focusWidget(), hadFocus);
+    QVERIFY(!frmPrincipioAtivo->isMinimizedChild());
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(search->selectedText(), QStringLiteral("AM"));
 
-    // The next key acts at once.
-    if (drillDown) {
-        press(Qt::Key_Down);
-        QCOMPARE(DM->qrPrincipioAtivo.currentRow(), 1);
-    } else {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
-        QCOMPARE(search->text(), QStringLiteral("D"));
-        QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
-    }
+    // The next letter starts a new search at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+    QCOMPARE(search->text(), QStringLiteral("D"));
+    QCOMPARE(DM->qrPrincipioAtivo.fieldText(QStringLiteral("SAL_NOME")), QStringLiteral("DICLOFENACO POTÁSSICO"));
+    QVERIFY(m_boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(TestJanelas)

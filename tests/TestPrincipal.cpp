@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -109,6 +111,8 @@ private slots:
     void mainWindowMenuAndActions();
     void missingDatabaseShowsOneMessageAndEnds_data();
     void missingDatabaseShowsOneMessageAndEnds();
+    void startUpBoxCopiesThePathClean_data();
+    void startUpBoxCopiesThePathClean();
     void startsMaximizedAndAltF4Ends();
     void firstPaintShowsProductsWindow();
     void skinIsAppliedOrLeftStandard_data();
@@ -212,6 +216,65 @@ void TestPrincipal::missingDatabaseShowsOneMessageAndEnds()
     QCOMPARE(m_observer.mainWindowShows, 0);
     QVERIFY(!DM);
     QVERIFY(!frmPrincipal);
+}
+
+void TestPrincipal::startUpBoxCopiesThePathClean_data()
+{
+    QTest::addColumn<QString>("folder"); // below the data folder; does not exist
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("a short path") << "nada" << false;
+    const QString longa = QStringLiteral("pasta-de-dados-da-farmacia-central-do-bairro-com-um-nome-muito-comprido");
+    QTest::newRow("a long path") << longa + QLatin1Char('/') + longa + QLatin1Char('/') + longa << true;
+}
+
+// The start-up box says which file it could not open on a line of its own, with no invisible characters: what is
+// copied from it (Ctrl+C) names the file. A path too wide for the box is elided in the middle, and whole in the
+// details.
+void TestPrincipal::startUpBoxCopiesThePathClean()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, elided);
+    const QString path = m_dataDir.filePath(folder) + QLatin1Char('/') + databaseFileName();
+    TestDatabase::writeConfig(m_exeDir.path(), m_dataDir.filePath(folder));
+    // What the user selects and copies: the line under the text, and the details.
+    QString copied;
+    QString copiedDetails;
+    bool pathLineFits = false;
+    m_boxes->whileOpen = [&](QMessageBox* box) {
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == box->informativeText()) {
+                // As laid out on screen: the label is as wide as the path's line, which it does not break.
+                const QString pathLine = label->text().section(QLatin1Char('\n'), 1);
+                pathLineFits = label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(pathLine);
+                label->setSelection(0, int(label->text().size()));
+                // The label's paragraph separator is a line feed on the clipboard.
+                copied = label->selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
+            }
+        }
+        if (auto* details = box->findChild<QTextEdit*>()) {
+            copiedDetails = details->toPlainText();
+        }
+    };
+    QCOMPARE(run(), 1);
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const MessageBoxWatcher::Box box = m_boxes->boxes[0];
+    const QStringList lines = box.informative.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Arquivo não encontrado:"));
+    if (elided) {
+        QVERIFY2(lines[1].contains(QChar(0x2026)), qPrintable(lines[1]));
+        QVERIFY(lines[1].size() < path.size());
+        QVERIFY2(lines[1].startsWith(path.left(12)) && lines[1].endsWith(path.right(12)), qPrintable(lines[1]));
+    } else {
+        QCOMPARE(lines[1], path);
+    }
+    QCOMPARE(box.details.split(QLatin1Char('\n')).first(), path);
+    QCOMPARE(copiedDetails.split(QLatin1Char('\n')).first(), path);
+    QCOMPARE(copied, box.informative);
+    QVERIFY(pathLineFits);
+    QVERIFY(!copied.contains(QChar(0x2060)));
+    QCOMPARE(copied.split(QLatin1Char('\n')).last() == path, !elided);
 }
 
 void TestPrincipal::startsMaximizedAndAltF4Ends()

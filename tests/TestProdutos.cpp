@@ -292,9 +292,17 @@ private slots:
     void failedReloadEmptiesTheDetails();
     void scannedCodeFindsProductAndPresentation_data();
     void scannedCodeFindsProductAndPresentation();
-    void unknownCodeChangesNothing_data();
-    void unknownCodeChangesNothing();
+    void failedScanSaysSoWithoutABox_data();
+    void failedScanSaysSoWithoutABox();
+    void scanAlwaysWins_data();
+    void scanAlwaysWins();
+    void codeAtTheEndOfTheText_data();
+    void codeAtTheEndOfTheText();
     void nameStartingWithDigitsIsFoundByName();
+    void keysGoBackAndForthBetweenBoxAndLists_data();
+    void keysGoBackAndForthBetweenBoxAndLists();
+    void keysOfTheButtons_data();
+    void keysOfTheButtons();
     void presentationColumnsWithPrices();
     void presentationColumnWithoutPrices();
     void pmcRateFromConfiguration_data();
@@ -829,32 +837,213 @@ void TestProdutos::scannedCodeFindsProductAndPresentation()
     QCOMPARE(localizar()->selectedText(), codigo);
 }
 
-void TestProdutos::unknownCodeChangesNothing_data()
+// Types as a scanner does, through the window system to whichever control has the focus: the digits a few
+// milliseconds apart, then Enter.
+void escaneia(const QString& codigo)
 {
-    QTest::addColumn<bool>("precos");
-    QTest::newRow("database with prices") << true;
-    QTest::newRow("catalogue alone") << false;
+    QWindow* janela = frmPrincipal->windowHandle();
+    for (const QChar c : codigo) {
+        QTest::keyClick(janela, Qt::Key(c.unicode()), Qt::NoModifier, 10);
+    }
+    QTest::keyClick(janela, Qt::Key_Return, Qt::NoModifier, 10);
 }
 
-void TestProdutos::unknownCodeChangesNothing()
+QWidget* controleNomeado(const QString& name)
+{
+    return controle<QWidget>(qPrintable(name));
+}
+
+void TestProdutos::failedScanSaysSoWithoutABox_data()
+{
+    QTest::addColumn<bool>("precos");
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("aviso");
+
+    const QString desconhecido = QStringLiteral("7891000000014");
+    const QString naoEncontrado = QStringLiteral("Código de barras não encontrado: 7891000000014");
+    QTest::newRow("unknown, database with prices") << true << "LocProduto" << desconhecido << naoEncontrado;
+    QTest::newRow("unknown, catalogue alone") << false << "LocProduto" << desconhecido << naoEncontrado;
+    QTest::newRow("unknown, from the list") << true << "DBGrid1" << desconhecido << naoEncontrado;
+    QTest::newRow("wrong check digit") << true << "LocProduto"
+                                       << "7896016807443"
+                                       << "Código de barras inválido: 7896016807443";
+    QTest::newRow("wrong check digit, from the presentations") << true << "DBGrid2"
+                                                               << "7896016807443"
+                                                               << "Código de barras inválido: 7896016807443";
+    QTest::newRow("a digit missing") << true << "LocProduto"
+                                     << "789601680744"
+                                     << "Código de barras inválido: 789601680744";
+    QTest::newRow("a digit too many") << true << "LocProduto"
+                                      << "789601680744212"
+                                      << "Código de barras inválido: 789601680744212";
+}
+
+// A code that finds nothing is said where the product would be, with no box: the previous product's
+// details and prices go, and the code stays selected for the next scan.
+void TestProdutos::failedScanSaysSoWithoutABox()
 {
     QFETCH(bool, precos);
+    QFETCH(QString, foco);
+    QFETCH(QString, codigo);
+    QFETCH(QString, aviso);
+
     if (precos) {
         usaBanco(m_bancoPrecos);
     }
-    clicaLinha(Dorflex + (precos ? 1 : 0));
-    const QString antes = produtoAtual();
-    const QStringList detalhes = detalhesMostrados();
-    QCOMPARE(antes, QStringLiteral("dorflex"));
+    clicaLinha(Acido + (precos ? 1 : 0));
+    QVERIFY(apresentacoes()->model()->rowCount() > 0);
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
 
-    digita(localizar(), QStringLiteral("7891000000014"));
-    QTest::keyClick(localizar(), Qt::Key_Return);
+    escaneia(codigo);
 
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.takeFirst().text, QStringLiteral("Código de barras não encontrado: 7891000000014"));
-    QCOMPARE(produtoAtual(), antes);
-    QCOMPARE(detalhesMostrados(), detalhes);
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(detalhesMostrados(), (QStringList{aviso, "", "", ""}));
+    QCOMPARE(apresentacoes()->model()->rowCount(), 0);
+    QCOMPARE(apresentacoes()->placeholderText(), aviso);
+    QCOMPARE(corDoNome(), corDoTexto());
+    QCOMPARE(localizar()->text(), codigo);
+    QCOMPARE(localizar()->selectedText(), codigo);
+    QCOMPARE(QApplication::focusWidget(), localizar());
     QCOMPARE(frmProdutos->SqlProdutos, TfrmProdutos::kSqlTodos);
+
+    // The next product chosen shows its details again, and the sentence goes.
+    clicaLinha(Dorflex + (precos ? 1 : 0));
+    QCOMPARE(detalhesMostrados(), detalhesDe(Dorflex));
+    QCOMPARE(apresentacoes()->placeholderText(), QString());
+}
+
+void TestProdutos::scanAlwaysWins_data()
+{
+    QTest::addColumn<QString>("foco");   // where the focus stands before anything is typed
+    QTest::addColumn<QString>("antes");  // a scan before, or a name ("name:")
+    QTest::addColumn<QString>("mostra"); // what the details strip then says first
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("apresentacao");
+
+    const QString acido = QStringLiteral("Ácido Acetilsalicílico");
+    QTest::newRow("two scans in a row, from the list") << "DBGrid1"
+                                                       << "7896016807442" << acido << "12345670"
+                                                       << "dorflex"
+                                                       << "Comprimido x 36";
+    QTest::newRow("unknown, then a known code") << "LocProduto"
+                                                << "7891000000014"
+                                                << "Código de barras não encontrado: 7891000000014"
+                                                << "7890000000024"
+                                                << "dorflex"
+                                                << "Comprimido x 36";
+    QTest::newRow("misread, then a known code") << "LocProduto"
+                                                << "7896016807443"
+                                                << "Código de barras inválido: 7896016807443"
+                                                << "7896016807442" << acido << "Comprimido 500 mg x 20";
+    QTest::newRow("a name, then a code") << "LocProduto"
+                                         << "name:águ"
+                                         << "Água Destilada"
+                                         << "7890000000017" << acido << "Caixa com 10 envelopes";
+    QTest::newRow("digits of a name, then a code") << "LocProduto"
+                                                   << "name:1000"
+                                                   << "1000 Vitamina D"
+                                                   << "7890000000024"
+                                                   << "dorflex"
+                                                   << "Comprimido x 36";
+    QTest::newRow("focus in the list") << "DBGrid1"
+                                       << ""
+                                       << ""
+                                       << "12345670"
+                                       << "dorflex"
+                                       << "Comprimido x 36";
+    QTest::newRow("focus in the presentations") << "DBGrid2"
+                                                << ""
+                                                << ""
+                                                << "036000291452"
+                                                << "Amoxil"
+                                                << "Cápsula 500 mg x 21";
+    QTest::newRow("a name, then a code from the list") << "DBGrid1"
+                                                       << "name:águ"
+                                                       << "Água Destilada"
+                                                       << "7896016807442" << acido << "Comprimido 500 mg x 20";
+}
+
+// A valid code typed as a scanner types it finds its product from anywhere in the window, whatever the box
+// held: the box then holds the code alone, selected.
+void TestProdutos::scanAlwaysWins()
+{
+    QFETCH(QString, foco);
+    QFETCH(QString, antes);
+    QFETCH(QString, mostra);
+    QFETCH(QString, codigo);
+    QFETCH(QString, produto);
+    QFETCH(QString, apresentacao);
+
+    usaBanco(m_bancoPrecos);
+    QWidget* comFoco = controleNomeado(foco);
+    if (antes.startsWith(QLatin1String("name:"))) {
+        localizar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), localizar());
+        digita(localizar(), antes.mid(5));
+    } else if (!antes.isEmpty()) {
+        comFoco->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+        escaneia(antes);
+    }
+    if (!mostra.isEmpty()) {
+        QCOMPARE(texto("DescProduto"), mostra);
+    }
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+
+    escaneia(codigo);
+
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(produtoAtual(), produto);
+    QCOMPARE(grade()->currentIndex().row(), DM->qrProdutos.currentRow());
+    QCOMPARE(texto("DescProduto"), produto);
+    QCOMPARE(apresentacoes()->currentIndex().data().toString(), apresentacao);
+    QCOMPARE(apresentacoes()->placeholderText(), QString());
+    QCOMPARE(localizar()->text(), codigo);
+    QCOMPARE(localizar()->selectedText(), codigo);
+    QCOMPARE(QApplication::focusWidget(), localizar());
+}
+
+void TestProdutos::codeAtTheEndOfTheText_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("codigo");
+
+    QTest::newRow("a code") << "7896016807442"
+                            << "7896016807442";
+    QTest::newRow("after a name") << "ÁG7890000000017"
+                                  << "7890000000017";
+    QTest::newRow("GTIN-8 after a name and a blank") << "AMOXIL 12345670"
+                                                     << "12345670";
+    QTest::newRow("after digits of a name") << "10007890000000017"
+                                            << "7890000000017";
+    QTest::newRow("GTIN-14 after digits") << "917896016807449"
+                                          << "17896016807449";
+    QTest::newRow("a misread code") << "7896016807443"
+                                    << "7896016807443";
+    QTest::newRow("11 digits") << "36000291452"
+                               << "36000291452";
+    QTest::newRow("a misread code after digits") << "10007896016807443"
+                                                 << "10007896016807443";
+    QTest::newRow("digits of a name") << "1000"
+                                      << "";
+    QTest::newRow("a name ending in 7 digits") << "VITAMINA 1234567"
+                                               << "";
+    QTest::newRow("a name") << "AMOXIL"
+                            << "";
+    QTest::newRow("blanks around") << "  12345670 "
+                                   << "12345670";
+}
+
+void TestProdutos::codeAtTheEndOfTheText()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, codigo);
+    QCOMPARE(TfrmProdutos::codigoDigitado(texto), codigo);
 }
 
 void TestProdutos::nameStartingWithDigitsIsFoundByName()
@@ -868,6 +1057,156 @@ void TestProdutos::nameStartingWithDigitsIsFoundByName()
     QTest::keyClick(localizar(), Qt::Key_Return);
     QVERIFY(m_boxes->boxes.isEmpty());
     QCOMPARE(produtoAtual(), QStringLiteral("1000 Vitamina D"));
+}
+
+void TestProdutos::keysGoBackAndForthBetweenBoxAndLists_data()
+{
+    QTest::addColumn<QString>("antes"); // typed in the box first
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("teclas"); // one key a character; "E" Esc, "D" Down, "R" Enter
+    QTest::addColumn<QString>("focoDepois");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("selecionado");
+    QTest::addColumn<int>("produto");
+
+    QTest::newRow("letters from the list") << "amox"
+                                           << "DBGrid1"
+                                           << "bus"
+                                           << "LocProduto"
+                                           << "BUS"
+                                           << "" << int(Buscopan);
+    QTest::newRow("letters from the presentations") << ""
+                                                    << "DBGrid2"
+                                                    << "par"
+                                                    << "LocProduto"
+                                                    << "PAR"
+                                                    << "" << int(Paracetamol);
+    QTest::newRow("Esc from the list") << "amox"
+                                       << "DBGrid1"
+                                       << "E"
+                                       << "LocProduto"
+                                       << "AMOX"
+                                       << "AMOX" << int(AmoxClav);
+    QTest::newRow("Esc from the presentations, then a letter") << "amox"
+                                                               << "DBGrid2"
+                                                               << "Ec"
+                                                               << "LocProduto"
+                                                               << "C"
+                                                               << "" << int(Cefalexina);
+    QTest::newRow("Down from the box") << "amox"
+                                       << "LocProduto"
+                                       << "D"
+                                       << "DBGrid1"
+                                       << "AMOX"
+                                       << "" << int(AmoxClav);
+    QTest::newRow("Enter after a name") << "amox"
+                                        << "LocProduto"
+                                        << "R"
+                                        << "DBGrid1"
+                                        << "AMOX"
+                                        << "" << int(AmoxClav);
+    QTest::newRow("Enter in the empty box") << ""
+                                            << "LocProduto"
+                                            << "R"
+                                            << "DBGrid1"
+                                            << ""
+                                            << "" << int(Dorflex);
+    QTest::newRow("round trip") << "amox"
+                                << "LocProduto"
+                                << "DDEv"
+                                << "LocProduto"
+                                << "V"
+                                << "" << int(Vitamina);
+}
+
+// From either list a letter goes on to the search box and searches, and Esc goes back there; Down and Enter
+// (with no code in the box) go from the box to the list. Keys go where the window system sends them.
+void TestProdutos::keysGoBackAndForthBetweenBoxAndLists()
+{
+    QFETCH(QString, antes);
+    QFETCH(QString, foco);
+    QFETCH(QString, teclas);
+    QFETCH(QString, focoDepois);
+    QFETCH(QString, texto);
+    QFETCH(QString, selecionado);
+    QFETCH(int, produto);
+
+    clicaLinha(Dorflex);
+    if (!antes.isEmpty()) {
+        digita(localizar(), antes);
+    }
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+
+    QWindow* janela = frmPrincipal->windowHandle();
+    for (const QChar c : teclas) {
+        if (c == QLatin1Char('E')) {
+            QTest::keyClick(janela, Qt::Key_Escape);
+        } else if (c == QLatin1Char('D')) {
+            QTest::keyClick(janela, Qt::Key_Down);
+        } else if (c == QLatin1Char('R')) {
+            QTest::keyClick(janela, Qt::Key_Return);
+        } else {
+            QTest::keyClick(janela, c.toLatin1());
+        }
+    }
+
+    QCOMPARE(QApplication::focusWidget(), controleNomeado(focoDepois));
+    QCOMPARE(localizar()->text(), texto);
+    QCOMPARE(localizar()->selectedText(), selecionado);
+    QCOMPARE(DM->qrProdutos.currentRow(), produto);
+    QTRY_COMPARE(detalhesMostrados(), detalhesDe(produto));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestProdutos::keysOfTheButtons_data()
+{
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("from the box") << "LocProduto";
+    QTest::newRow("from the list") << "DBGrid1";
+    QTest::newRow("from the presentations") << "DBGrid2";
+}
+
+// "Todos os Produtos" and "Consulta Anterior" have keys, told in their tooltips, that work from every control of
+// the window.
+void TestProdutos::keysOfTheButtons()
+{
+    QFETCH(QString, foco);
+    QCOMPARE(botao("SpeedButton1")->toolTip(), QStringLiteral("Todos os Produtos (F5)"));
+    QCOMPARE(botao("SpeedButton3")->toolTip(), QStringLiteral("Consulta Anterior (F7)"));
+    QCOMPARE(botao("SpeedButton1")->text(), QStringLiteral("Todos os Produtos"));
+    QCOMPARE(botao("SpeedButton3")->text(), QStringLiteral("Consulta Anterior"));
+
+    const QString caption = QStringLiteral("Produtos Zelquimo - Lab. Medley");
+    frmProdutos->setWindowTitle(caption);
+    frmProdutos->SqlProdutos =
+        TfrmProdutos::kSqlCabecalho + QStringLiteral("Where (Produto.pro_codigo_lab = 1) ") + TfrmProdutos::kSqlOrdem;
+    frmProdutos->AtualizaProdutos();
+    QCOMPARE(column(grade(), 0), (QStringList{"Ácido Acetilsalicílico", "dorflex", "Novalgina"}));
+    QWidget* comFoco = controleNomeado(foco);
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+    QWindow* janela = frmPrincipal->windowHandle();
+
+    QTest::keyClick(janela, Qt::Key_F5);
+    QCOMPARE(frmProdutos->windowTitle(), TfrmProdutos::kCaptionGeral);
+    QCOMPARE(column(grade(), 0), todosOsNomes());
+
+    // With no lookup remembered, the button's message.
+    QTest::keyClick(janela, Qt::Key_F7);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.takeFirst().text, kSemConsulta);
+
+    auto* consulta = TChildForm::create<Consulta>(frmPrincipal->mdiArea);
+    FormConsulta = consulta;
+    consulta->minimize();
+    frmProdutos->showChild();
+    comFoco->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), comFoco);
+    QTest::keyClick(janela, Qt::Key_F7);
+    QVERIFY(!consulta->isMinimizedChild());
+    QCOMPARE(frmPrincipal->mdiArea->activeSubWindow(), consulta->subWindow());
 }
 
 void TestProdutos::presentationColumnsWithPrices()

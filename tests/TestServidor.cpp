@@ -223,6 +223,8 @@ private slots:
     void aRefusedReadNamesTheLogin();
     void typingIntoAFailedLookupLoadsItsList_data();
     void typingIntoAFailedLookupLoadsItsList();
+    void theKeyThatClosesABoxOpensNoOther_data();
+    void theKeyThatClosesABoxOpensNoOther();
 
 private:
     void writeWorkstation(const QString& caminho, const QString& password, int timeout = 0);
@@ -573,6 +575,53 @@ void TestServidor::typingIntoAFailedLookupLoadsItsList()
     QCOMPARE(columns(grid), k.columns);
     QCOMPARE(grid->currentIndex().row(), k.located);
     QCOMPARE(activeChildName(), QLatin1String(k.window));
+}
+
+void TestServidor::theKeyThatClosesABoxOpensNoOther_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+// With the server gone, each key let go in the product list reloads the details and says so in a box. The key
+// that closes the box is pressed in the box and let go in the list under it, where the window system sends its
+// release once the box has gone: that release opens no second box.
+void TestServidor::theKeyThatClosesABoxOpensNoOther()
+{
+    QFETCH(int, key);
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    auto* lista = frmProdutos->findChild<DBGrid*>("DBGrid1");
+    auto* localizar = frmProdutos->findChild<QWidget*>("LocProduto");
+    QVERIFY(lista && localizar);
+    lista->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), lista);
+
+    MessageBoxWatcher boxes;
+    boxes.whileOpen = [&](QMessageBox* box) {
+        if (boxes.boxes.size() == 1) {
+            QTest::keyPress(box->windowHandle(), Qt::Key(key));
+            QVERIFY(!box->isVisible());
+            QTest::keyRelease(frmPrincipal->windowHandle(), Qt::Key(key));
+        }
+    };
+    m_server.kill();
+
+    QWindow* janela = frmPrincipal->windowHandle();
+    QTest::keyClick(janela, Qt::Key_Down);
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    // A release still held back is reported when the list loses the focus.
+    QTRY_COMPARE(QApplication::activeWindow(), frmPrincipal);
+    localizar->setFocus();
+    QCOMPARE(QApplication::focusWidget(), localizar);
+    QCOMPARE(boxes.boxes.size(), 1);
+
+    // A key pressed in the list is still heard: the next one says again what is wrong.
+    lista->setFocus();
+    QTest::keyClick(janela, Qt::Key_Up);
+    QTRY_COMPARE(boxes.boxes.size(), 2);
 }
 
 QTEST_MAIN(TestServidor)

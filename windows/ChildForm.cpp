@@ -111,9 +111,12 @@ void TChildForm::setStateNormal()
 void TChildForm::devolveFoco()
 {
     // Restoring a minimised subwindow leaves the focus on its frame, where no key does anything.
-    if (m_subWindow->mdiArea()->activeSubWindow() == m_subWindow && !m_subWindow->isMinimized() && m_foco &&
-        m_foco->isVisible() && !m_foco->hasFocus()) {
-        m_foco->setFocus(Qt::OtherFocusReason);
+    if (m_subWindow->mdiArea()->activeSubWindow() != m_subWindow || m_subWindow->isMinimized()) {
+        return;
+    }
+    QWidget* foco = focoAoVoltar();
+    if (foco && foco->isVisible() && !foco->hasFocus()) {
+        foco->setFocus(Qt::OtherFocusReason);
     }
 }
 

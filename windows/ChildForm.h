@@ -52,6 +52,8 @@ protected:
     /// The kind's own step when the window is brought forward again after its first show (its key pressed
     /// again, "Consulta Anterior"); an error goes to the default handler.
     virtual void FormShowAgain() {}
+    /// The control that takes the focus when the window is brought back: the one that had it last.
+    virtual QWidget* focoAoVoltar() { return m_foco; }
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

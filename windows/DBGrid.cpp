@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -146,6 +147,30 @@ void DBGrid::moveQuery(int row)
 
 void DBGrid::keyboardSearch(const QString&) {}
 
+void DBGrid::setPlaceholderText(const QString& text)
+{
+    if (text == m_placeholder) {
+        return;
+    }
+    m_placeholder = text;
+    viewport()->update();
+}
+
+void DBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_placeholder.isEmpty() || (model() && model()->rowCount() > 0)) {
+        return;
+    }
+    QPainter painter(viewport());
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 6, -8, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     m_placeholder);
+}
+
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     if (!m_model) {
@@ -189,6 +214,9 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             releaseKey();
         }
     }
+    if (!m_pressedKeys.contains(event->key())) {
+        m_pressedKeys.append(event->key());
+    }
     QTableView::keyPressEvent(event);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter types a carriage return; Ctrl+Enter a line feed; Alt+Enter nothing.
@@ -204,6 +232,11 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
     if (event->isAutoRepeat()) {
+        return;
+    }
+    // Only a key pressed here counts: the release of the key that closed a message box, or that moved the
+    // focus here, reaches the grid without its press, and reloading on it would open the next box.
+    if (!m_pressedKeys.removeOne(event->key())) {
         return;
     }
     // Held back until it is clear that no press of the same key follows at once: some platforms send the
@@ -230,6 +263,13 @@ void DBGrid::releaseKey()
     }
     m_releasePending = false;
     emit keyReleased(m_releasedKey);
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event)
+{
+    // A key held while the focus came here was pressed elsewhere.
+    m_pressedKeys.clear();
+    QTableView::focusInEvent(event);
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)

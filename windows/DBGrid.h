@@ -30,6 +30,10 @@ public:
     /// Typing letters into a grid does not search it: a character is the window's to handle.
     void keyboardSearch(const QString& search) override;
 
+    /// A sentence shown across the grid while it has no rows (why it is empty); empty for none.
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return m_placeholder; }
+
 signals:
     /// The left button was released over a data cell (not the title row, not a column border), wherever
     /// it was pressed.
@@ -47,10 +51,12 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,6 +70,7 @@ private:
     /// With a screen reader on: once the view has moved, forgets the accessible cells kept so far.
     void forgetAccessibleCells();
 
+    QList<int> m_pressedKeys; // pressed while the grid had the focus, not yet let go
     bool m_releasePending = false;
     int m_releasedKey = 0;
     quint64 m_releasedAt = 0;
@@ -71,6 +78,7 @@ private:
 
     QPoint m_accessibleView{-1, -1}; // the scroll bars' places when the accessible cells were last forgotten
 
+    QString m_placeholder;
     QueryModel* m_model = nullptr;
     bool m_following = false;
     int m_wheelDelta = 0;

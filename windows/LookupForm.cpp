@@ -102,6 +102,12 @@ void TLookupForm::FormShowAgain()
     }
 }
 
+QWidget* TLookupForm::focoAoVoltar()
+{
+    m_search->selectAll();
+    return m_search;
+}
+
 void TLookupForm::Consulta()
 {
     ConsultaProdutos(*this, query(), [this] { return DestinoDaLinha(); });

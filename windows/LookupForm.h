@@ -81,6 +81,9 @@ protected:
     void FormClose() override;
     /// A list whose load failed (the server was down) loads again.
     void FormShowAgain() override;
+    /// A lookup brought back is searched again: its search box, with the text selected so that the next
+    /// letters replace it.
+    QWidget* focoAoVoltar() override;
 
 private:
     const TLookupKind& m_kind;

@@ -6,7 +6,10 @@
 #include "ui_Produtos.h"
 #include "UpperCaseValidator.h"
 
-#include <QGuiApplication>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 
 TfrmProdutos* frmProdutos = nullptr;
 
@@ -30,6 +33,27 @@ void setFontColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+// The shortest bar code (GTIN-8) and the longest (GTIN-14).
+constexpr int kMenorCodigo = 8;
+constexpr int kMaiorCodigo = 14;
+
+constexpr Qt::KeyboardModifiers kComandos = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// A key that types into the search box from a grid: a letter of a name, or a digit as a scanner sends it.
+bool digitaNoLocalizar(const QKeyEvent* key)
+{
+    if (key->modifiers() & kComandos) {
+        return false;
+    }
+    const QString text = key->text();
+    return text.size() == 1 && text.front().isLetterOrNumber();
+}
+
+bool semComandos(const QKeyEvent* key)
+{
+    return !(key->modifiers() & (kComandos | Qt::ShiftModifier));
 }
 
 } // namespace
@@ -66,6 +90,25 @@ TfrmProdutos::TfrmProdutos()
     m_ui->DBText2->setDataField(DM->qrDetalhesProd, QStringLiteral("LABORATORIO"));
     m_ui->DBText3->setDataField(DM->qrDetalhesProd, QStringLiteral("SUBGRUPOS"));
     m_ui->DBText4->setDataField(DM->qrDetalhesProd, QStringLiteral("SAL"));
+
+    // Letters and digits typed in either grid go on to the search box, and Esc goes back there: a name or a
+    // scan finds its product wherever the focus stands. Down goes from the box to the list.
+    m_ui->DBGrid1->installEventFilter(this);
+    m_ui->DBGrid2->installEventFilter(this);
+    m_ui->LocProduto->installEventFilter(this);
+
+    // Keys of their own for two buttons that had none: function keys after the main window's (F6 is left for
+    // the equivalents).
+    const auto atalho = [this](QAbstractButton* botao, Qt::Key key, void (TfrmProdutos::*handler)()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, guarded(this, handler));
+        botao->setToolTip(QStringLiteral("%1 (%2)").arg(botao->text(), action->shortcut().toString()));
+    };
+    atalho(m_ui->SpeedButton1, Qt::Key_F5, &TfrmProdutos::SpeedButton1Click);
+    atalho(m_ui->SpeedButton3, Qt::Key_F7, &TfrmProdutos::SpeedButton3Click);
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
     connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
@@ -119,6 +162,7 @@ void TfrmProdutos::MostraPrecos()
 
 void TfrmProdutos::AtualizaProdutos()
 {
+    m_ui->DBGrid2->setPlaceholderText(QString());
     Query& produtos = DM->qrProdutos;
     produtos.close();
     // A reload that fails leaves no product: its details and presentations go with it.
@@ -133,6 +177,7 @@ void TfrmProdutos::AtualizaProdutos()
 
 void TfrmProdutos::AtualizaDetalhes()
 {
+    m_ui->DBGrid2->setPlaceholderText(QString());
     try {
         abrePorProduto(DM->qrDetalhesProd);
     } catch (...) {
@@ -152,22 +197,58 @@ void TfrmProdutos::LocProdutoChange()
     }
 }
 
+QString TfrmProdutos::codigoDigitado(const QString& text)
+{
+    const QString texto = text.trimmed();
+    qsizetype inicio = texto.size();
+    while (inicio > 0 && texto[inicio - 1].isDigit()) {
+        --inicio;
+    }
+    const QString digitos = texto.mid(inicio);
+    if (digitos.size() < kMenorCodigo) {
+        return QString();
+    }
+    if (ListaPrecos::gtinValido(digitos)) {
+        return digitos;
+    }
+    // Digits left unselected in the box before a scan: the code is the valid end of the run.
+    if (digitos.size() > kMaiorCodigo) {
+        for (const int tamanho : {13, 14}) {
+            const QString fim = digitos.right(tamanho);
+            if (ListaPrecos::gtinValido(fim)) {
+                return fim;
+            }
+        }
+    }
+    return digitos;
+}
+
 void TfrmProdutos::LocProdutoReturnPressed()
 {
-    // Any other text was searched by name as it was typed.
-    const QString texto = m_ui->LocProduto->text().trimmed();
-    if (ListaPrecos::gtinValido(texto)) {
-        LocalizaCodigoBarras(texto);
+    // Any other text was searched by name as it was typed: Enter goes on to the list.
+    const QString codigo = codigoDigitado(m_ui->LocProduto->text());
+    if (codigo.isEmpty()) {
+        m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    {
+        // The code alone stays in the box, selected: the next scan or name replaces it. It is no name to search.
+        const QSignalBlocker semBusca(m_ui->LocProduto);
+        m_ui->LocProduto->setText(codigo);
+    }
+    m_ui->LocProduto->selectAll();
+    if (!ListaPrecos::gtinValido(codigo)) {
+        MostraAviso(QStringLiteral("Código de barras inválido: %1").arg(codigo));
+        return;
+    }
+    LocalizaCodigoBarras(codigo);
 }
 
 void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
 {
-    // The next scan replaces the code instead of adding to it.
-    m_ui->LocProduto->selectAll();
     const std::optional<ListaPrecos::Achado> achado = DM->Precos.localizaEan(ean);
     if (!achado) {
-        showInformation(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
+        MostraAviso(QStringLiteral("Código de barras não encontrado: %1").arg(ean));
         return;
     }
     const QString codigo = QStringLiteral("PRO_CODIGO");
@@ -179,6 +260,46 @@ void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
     }
     AtualizaDetalhes();
     apresentacoes().locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
+}
+
+void TfrmProdutos::MostraAviso(const QString& aviso)
+{
+    DM->qrDetalhesProd.close();
+    apresentacoes().close();
+    setFontColor(m_ui->DescProduto, QGuiApplication::palette().color(QPalette::WindowText));
+    // The label shows its field again when the details next open.
+    m_ui->DescProduto->setText(aviso);
+    m_ui->DBGrid2->setPlaceholderText(aviso);
+}
+
+void TfrmProdutos::VoltaAoLocalizar()
+{
+    m_ui->LocProduto->setFocus(Qt::OtherFocusReason);
+    m_ui->LocProduto->selectAll();
+}
+
+bool TfrmProdutos::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return TChildForm::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_ui->DBGrid1 || watched == m_ui->DBGrid2) {
+        if (digitaNoLocalizar(key)) {
+            // The first key starts a new search; the rest follow it into the box, where the focus now is.
+            VoltaAoLocalizar();
+            QApplication::sendEvent(m_ui->LocProduto, key);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && semComandos(key)) {
+            VoltaAoLocalizar();
+            return true;
+        }
+    } else if (watched == m_ui->LocProduto && key->key() == Qt::Key_Down && semComandos(key)) {
+        m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return TChildForm::eventFilter(watched, event);
 }
 
 void TfrmProdutos::DBGrid1CellClick()

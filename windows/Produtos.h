@@ -46,8 +46,13 @@ public:
     Query& apresentacoes();
 
     void LocProdutoChange();
-    /// Enter in the search box, as a bar-code scanner ends a code: a valid GTIN finds its presentation.
+    /// Enter in the search box, as a bar-code scanner ends a code: a valid GTIN finds its presentation; an
+    /// unknown or misread code is said in the details strip and the presentations grid.
     void LocProdutoReturnPressed();
+    /// The bar code that a text ends in, as a scanner types it after whatever the box held: its last run of
+    /// at least 8 digits (a valid GTIN inside a longer run when one ends it); empty when the text ends in
+    /// no such run, which makes it a name.
+    static QString codigoDigitado(const QString& text);
     void DBGrid1CellClick();
     void DBGrid1KeyUp();
     void SpeedButton1Click();
@@ -57,6 +62,7 @@ public:
 
 protected:
     void FormClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormDestroy();
@@ -64,6 +70,10 @@ private:
     void MostraPrecos();
     /// Shows the product and presentation that carry ean, from the full list when the one on show lacks it.
     void LocalizaCodigoBarras(const QString& ean);
+    /// Empties the details strip and the presentations grid and says why there: no product is on show.
+    void MostraAviso(const QString& aviso);
+    /// The focus goes to the search box with its text selected, so that what is typed next replaces it.
+    void VoltaAoLocalizar();
 
     std::unique_ptr<Ui::TfrmProdutos> m_ui;
 };
