@@ -1103,6 +1103,10 @@ void TestProdutos::publishedListInTheClerksWords()
     QCOMPARE(model->index(row, 2).data(Qt::ToolTipRole).toString(), dicaTarja);
     QCOMPARE(model->index(row, 3).data().toString(), preco);
     QCOMPARE(model->index(row, 3).data(Qt::ToolTipRole).toString(), dicaPreco);
+    // Both read whole, not cut short by their columns.
+    const int margens = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 2;
+    QVERIFY(grid->fontMetrics().horizontalAdvance(tarja) + margens < grid->columnWidth(2));
+    QVERIFY(grid->fontMetrics().horizontalAdvance(preco) + margens < grid->columnWidth(3));
     // A presentation not sold: its whole row in grey, and why on every cell.
     for (int c = 0; c < model->columnCount(); ++c) {
         const QVariant cor = model->index(row, c).data(Qt::ForegroundRole);

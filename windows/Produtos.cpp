@@ -113,7 +113,7 @@ void TfrmProdutos::MostraPrecos()
                      {QStringLiteral("EAN"), QStringLiteral("EAN")},
                      {QStringLiteral("TARJA"), QStringLiteral("Tarja")},
                      {QStringLiteral("PMC"), DM->Precos.tituloPmc()}},
-                    {310, 88, 160, 135});
+                    {240, 88, 200, 165});
     grade->queryModel()->setColumnFormat(3, &ListaPrecos::formataReais, Qt::AlignRight);
     grade->queryModel()->setTitleToolTip(3, DM->Precos.dicaPmc());
     // What the list's codes mean, in the clerk's words: the class, why a price is missing, the exemption's
