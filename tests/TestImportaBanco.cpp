@@ -782,19 +782,25 @@ void TestImportaBanco::testPublishedShapes_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QDate>("edition");
+    QTest::addColumn<bool>("notesLast"); // the notes' sheet after the list's
 
     const QDate november9(2026, 11, 9);
-    QTest::newRow("two sheets, the date on the notes' sheet") << int(Fixture::Published::TwoSheets) << "xlsx"
-                                                              << "lista_pmc_20261110_111901662.xlsx" << november9;
+    QTest::newRow("two sheets, the date on the notes' sheet")
+        << int(Fixture::Published::TwoSheets) << "xlsx"
+        << "lista_pmc_20261110_111901662.xlsx" << november9 << false;
     QTest::newRow("two sheets, .xls") << int(Fixture::Published::TwoSheets) << "xls"
-                                      << "lista.xls" << november9;
+                                      << "lista.xls" << november9 << false;
     QTest::newRow("one sheet, notes above the header") << int(Fixture::Published::NotesAbove) << "xlsx"
-                                                       << "lista.xlsx" << november9;
+                                                       << "lista.xlsx" << november9 << false;
+    QTest::newRow("two sheets, the notes' sheet last") << int(Fixture::Published::TwoSheets) << "xlsx"
+                                                       << "lista.xlsx" << november9 << true;
+    QTest::newRow("two sheets, the notes' sheet last, .xls") << int(Fixture::Published::TwoSheets) << "xls"
+                                                             << "lista.xls" << november9 << true;
     QTest::newRow("open data, no date anywhere") << int(Fixture::Published::OpenData) << "csv utf-8 bom"
-                                                 << "TA_PRECO_MEDICAMENTO.csv" << QDate();
+                                                 << "TA_PRECO_MEDICAMENTO.csv" << QDate() << false;
     QTest::newRow("open data, the date of the file name")
         << int(Fixture::Published::OpenData) << "csv utf-8 bom"
-        << "xls_conformidade_site_20261109_101512345.csv" << november9;
+        << "xls_conformidade_site_20261109_101512345.csv" << november9 << false;
 }
 
 // Every price kept, exact, with its exemption; the hospital-only row without a PMC and with its factory price;
@@ -805,8 +811,13 @@ void TestImportaBanco::testPublishedShapes()
     QFETCH(QString, format);
     QFETCH(QString, name);
     QFETCH(QDate, edition);
+    QFETCH(bool, notesLast);
 
-    const Fixture f = Fixture::published(Fixture::Published(shape));
+    Fixture f = Fixture::published(Fixture::Published(shape));
+    if (notesLast) {
+        f.sheetsAfter = f.sheetsBefore;
+        f.sheetsBefore.clear();
+    }
     const QString list = write(f, format, name);
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
     ImportSummary s;

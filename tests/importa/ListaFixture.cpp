@@ -457,6 +457,7 @@ QString ListaFixture::writeXlsx(const QString& path, bool inlineStrings) const
     }
     QList<Sheet> sheets = sheetsBefore;
     sheets << Sheet{sheetName, rows};
+    sheets << sheetsAfter;
     for (const Sheet& s : std::as_const(sheets)) {
         lxw_worksheet* sheet = workbook_add_worksheet(book, s.name.toUtf8().constData());
         for (int r = 0; r < s.rows.size(); ++r) {
@@ -525,6 +526,9 @@ QString ListaFixture::writeXls(const QString& path, bool extraSheetFirst) const
         sheets.append(sheetOf(sheet.name, sheet.rows));
     }
     sheets.append(sheetOf(sheetName == QLatin1String("Planilha1") ? QStringLiteral("Lista") : sheetName, rows));
+    for (const Sheet& sheet : sheetsAfter) {
+        sheets.append(sheetOf(sheet.name, sheet.rows));
+    }
     QTemporaryFile json;
     if (!json.open()) {
         return QStringLiteral("cannot write a temporary file");

@@ -50,6 +50,7 @@ public:
     int headerRow = 0; // index in rows
     QString sheetName = QStringLiteral("Planilha1");
     QList<Sheet> sheetsBefore; // written before the list's sheet
+    QList<Sheet> sheetsAfter;  // and after it
 
     /// Drops the column whose header text is title (as written).
     void removeColumn(const QString& title);
