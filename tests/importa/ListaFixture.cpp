@@ -199,7 +199,36 @@ ListaFixture ListaFixture::large(int rows)
     auto substance = [&](int i) {
         return QStringLiteral("%1%2 %3").arg(QLatin1String(stems[i % 16])).arg(QChar('A' + (i / 16) % 26)).arg(i);
     };
+    // The class spellings of real editions.
+    static const char* const tarjas[] = {"Tarja Vermelha",
+                                         "Tarja Vermelha(*)",
+                                         "Tarja  Vermelha",
+                                         "Venda Livre",
+                                         "Tarja Sem Tarja",
+                                         "Tarja Preta",
+                                         "Tarja Vermelha sob restrição",
+                                         "- (*)",
+                                         "Sem informações de tarja (*)",
+                                         "(**)"};
+    // As the list writes its prices: hospital-only rows without one, ICMS-exempt ones with the asterisk,
+    // thousands separators, and number cells.
+    auto pmc18 = [](int r, bool hospitalar) {
+        const int cents = 500 + int((quint32(r) * 40503u) % 900000u);
+        const QString reais = QString::number(cents / 100);
+        const QString centavos = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+        if (hospitalar) {
+            return QStringLiteral("-");
+        }
+        if (r % 10 == 3) {
+            return reais + QLatin1Char(',') + centavos + QLatin1Char('*');
+        }
+        if (r % 2 == 0 && reais.size() > 3) {
+            return reais.chopped(3) + QLatin1Char('.') + reais.right(3) + QLatin1Char(',') + centavos;
+        }
+        return reais + QLatin1Char('.') + centavos;
+    };
     for (int r = 0; r < rows; ++r) {
+        const bool hospitalar = r % 20 == 7;
         const int product = r / 3;
         const quint32 h = quint32(product) * 2654435761u;
         const int lab = int(h % labs);
@@ -212,7 +241,9 @@ ListaFixture ListaFixture::large(int rows)
              QStringLiteral("LABORATÓRIO %1 LTDA").arg(lab),
              QStringLiteral("789%1").arg(r + 1, 10, 10, QLatin1Char('0')), "-", "-", brand(h, product),
              QStringLiteral("%1 MG COM CT BL AL PLAS TRANS X %2").arg(50 * (1 + product % 10)).arg(10 * (1 + r % 3)),
-             QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20])});
+             QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20]),
+             QString::fromUtf8(tarjas[(h >> 5) % 10]), hospitalar ? QStringLiteral("Sim") : QStringLiteral("Não"),
+             pmc18(r, hospitalar)});
     }
     return f;
 }
