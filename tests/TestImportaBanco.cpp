@@ -91,6 +91,8 @@ private slots:
     void testPublishedShapes();
     void testWrongListRefused_data();
     void testWrongListRefused();
+    void testCodes_data();
+    void testCodes();
 
 private:
     QString write(const Fixture& f, const QString& format, const QString& name);
@@ -919,6 +921,65 @@ void TestImportaBanco::testWrongListRefused()
     }
     QCOMPARE(digest(target), before);
     QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+void TestImportaBanco::testCodes_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("stored");  // "null" for none
+    QTest::addColumn<QString>("dropped"); // the kind counted, or empty
+
+    QTest::newRow("registration, blanks around") << "REGISTRO"
+                                                 << " 1000000000200 "
+                                                 << "1000000000200" << QString();
+    QTest::newRow("registration, a dash") << "REGISTRO"
+                                          << "-"
+                                          << "null" << QString();
+    QTest::newRow("registration, too short") << "REGISTRO"
+                                             << "123"
+                                             << "null"
+                                             << "REGISTRO que não tem 13 dígitos";
+    QTest::newRow("GGREM, empty") << "CÓDIGO GGREM "
+                                  << ""
+                                  << "null" << QString();
+    QTest::newRow("GGREM, a letter") << "CÓDIGO GGREM "
+                                     << "50000000000010O"
+                                     << "null"
+                                     << "CÓDIGO GGREM que não tem 15 dígitos";
+}
+
+void TestImportaBanco::testCodes()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, written);
+    QFETCH(QString, stored);
+    QFETCH(QString, dropped);
+
+    Fixture f = Fixture::published(Fixture::Published::TwoSheets);
+    const qsizetype at = std::find_if(f.rows[f.headerRow].begin(), f.rows[f.headerRow].end(),
+                                      [&](const Fixture::Cell& c) { return c.text == column; }) -
+                         f.rows[f.headerRow].begin();
+    QVERIFY(at < f.rows[f.headerRow].size());
+    f.rows[f.headerRow + 1][at].text = written; // ISENTOL
+    const QString list = write(f, "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.dropped.value(dropped), dropped.isEmpty() ? 0 : 1);
+    if (!dropped.isEmpty()) {
+        QCOMPARE(s.droppedRows.value(dropped), QList<int>{f.headerRow + 2});
+    }
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    const QString field = column == "REGISTRO" ? "r.reg_registro" : "r.reg_ggrem";
+    reopen(dm.qrProdutos, "Select Coalesce(" + field +
+                              ", 'null') As A From apresentacao a Join produto p On p.pro_codigo = a.apr_codigo_pro "
+                              "Join apresentacao_registro r On r.reg_codigo_apr = a.apr_codigo_dosavia "
+                              "Where p.pro_nome = 'ISENTOL'");
+    QCOMPARE(rowsOf(dm.qrProdutos, {"A"}), QStringList{stored});
 }
 
 QTEST_GUILESS_MAIN(TestImportaBanco)
