@@ -20,25 +20,51 @@ QString taxa(int centesimos)
     return text;
 }
 
+// A product's presentations: the first EAN of each, its class and hospital-only flag, the PMC of the chosen
+// column; with the tables of what else the list tells, the exemption, the year not sold and the factory price.
+QStringList sqlApresentacaoPreco(bool comRegistro)
+{
+    QStringList sql = {QStringLiteral("Select a.apr_codigo_dosavia, a.apr_descricao, e.ean_texto As ean,"),
+                       QStringLiteral("t.tar_tarja As tarja, t.tar_hospitalar As hospitalar, x.pre_pmc As pmc,")};
+    sql << (comRegistro ? QStringLiteral("r.reg_isento_icms As isento, r.reg_nao_comerc_ano As nao_comerc, "
+                                         "f.pf_valor As pf")
+                        : QStringLiteral("Cast(Null As Integer) As isento, Cast(Null As Integer) As nao_comerc, "
+                                         "Cast(Null As Numeric(15,2)) As pf"));
+    sql << QStringLiteral("From Apresentacao a")
+        << QStringLiteral(
+               "Left Join apresentacao_ean e On (e.ean_codigo_apr = a.apr_codigo_dosavia And e.ean_ordem = 1)")
+        << QStringLiteral("Left Join apresentacao_tarja t On (t.tar_codigo_apr = a.apr_codigo_dosavia)")
+        << QStringLiteral("Left Join apresentacao_preco x On (x.pre_codigo_apr = a.apr_codigo_dosavia")
+        << QStringLiteral("And x.pre_codigo_ali = :pCodAliquota)");
+    if (comRegistro) {
+        sql << QStringLiteral("Left Join apresentacao_registro r On (r.reg_codigo_apr = a.apr_codigo_dosavia)")
+            << QStringLiteral("Left Join apresentacao_pf f On (f.pf_codigo_apr = a.apr_codigo_dosavia")
+            << QStringLiteral("And f.pf_codigo_ali = :pCodAliquota)");
+    }
+    sql << QStringLiteral("Where (a.apr_codigo_pro = :pCodProduto) Order By a.apr_descricao");
+    return sql;
+}
+
+// Upper case without accents, blanks collapsed: how the list's spellings are compared.
+QString dobra(const QString& text)
+{
+    const QString decomposed = text.simplified().normalized(QString::NormalizationForm_D);
+    QString out;
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            out += c;
+        }
+    }
+    return out.toUpper();
+}
+
 } // namespace
 
 ListaPrecos::ListaPrecos(Database& database, Transaction& transaction)
     : qrApresentacaoPreco(database, transaction), qrEan(database, transaction), m_qrLista(database, transaction)
 {
     qrApresentacaoPreco.setObjectName(QStringLiteral("qrApresentacaoPreco"));
-    // The first EAN of each presentation, its class with the hospital-only flag, and the PMC of the chosen
-    // column; the catalogue's columns as qrApresentacao reads them.
-    qrApresentacaoPreco.setSql(
-        {QStringLiteral("Select a.apr_codigo_dosavia, a.apr_descricao, e.ean_texto As ean,"),
-         QStringLiteral("Case When t.tar_hospitalar = 1 And Coalesce(t.tar_tarja, '') <> ''"),
-         QStringLiteral("Then t.tar_tarja || ', uso hospitalar' When t.tar_hospitalar = 1 Then 'uso hospitalar'"),
-         QStringLiteral("Else t.tar_tarja End As tarja, x.pre_pmc As pmc"), QStringLiteral("From Apresentacao a"),
-         QStringLiteral(
-             "Left Join apresentacao_ean e On (e.ean_codigo_apr = a.apr_codigo_dosavia And e.ean_ordem = 1)"),
-         QStringLiteral("Left Join apresentacao_tarja t On (t.tar_codigo_apr = a.apr_codigo_dosavia)"),
-         QStringLiteral("Left Join apresentacao_preco x On (x.pre_codigo_apr = a.apr_codigo_dosavia"),
-         QStringLiteral("And x.pre_codigo_ali = :pCodAliquota)"),
-         QStringLiteral("Where (a.apr_codigo_pro = :pCodProduto) Order By a.apr_descricao")});
+    qrApresentacaoPreco.setSql(sqlApresentacaoPreco(true));
     m_qrLista.setObjectName(QStringLiteral("qrListaPrecos"));
     qrEan.setObjectName(QStringLiteral("qrEan"));
     // A GTIN of up to 14 digits does not fit the 4-byte parameters: it comes in two parts. Only the
@@ -61,7 +87,8 @@ void ListaPrecos::carrega(const QString& aliquota)
     m_qrLista.close();
     m_qrLista.setSql({QStringLiteral("Select Trim(rdb$relation_name) As nome From rdb$relations"),
                       QStringLiteral("Where rdb$relation_name In ('APRESENTACAO_EAN', 'APRESENTACAO_PRECO',"),
-                      QStringLiteral("'APRESENTACAO_TARJA', 'LISTA_PRECO', 'LISTA_ALIQUOTA')")});
+                      QStringLiteral("'APRESENTACAO_TARJA', 'LISTA_PRECO', 'LISTA_ALIQUOTA',"),
+                      QStringLiteral("'APRESENTACAO_REGISTRO', 'APRESENTACAO_PF')")});
     m_qrLista.prepare();
     m_qrLista.open();
     QSet<QString> tabelas;
@@ -70,7 +97,10 @@ void ListaPrecos::carrega(const QString& aliquota)
     }
     m_qrLista.close();
     m_temEans = tabelas.contains(QStringLiteral("APRESENTACAO_EAN"));
-    if (tabelas.size() < 5) {
+    // A database made before the exemption, the factory price and the sales were kept lacks their tables.
+    const bool comRegistro = tabelas.contains(QStringLiteral("APRESENTACAO_REGISTRO")) &&
+                             tabelas.contains(QStringLiteral("APRESENTACAO_PF"));
+    if (tabelas.size() - (comRegistro ? 2 : 0) < 5) {
         return;
     }
 
@@ -103,10 +133,21 @@ void ListaPrecos::carrega(const QString& aliquota)
     m_temPrecos = true;
     m_codigoAliquota = codigo;
     qrApresentacaoPreco.close();
+    qrApresentacaoPreco.setSql(sqlApresentacaoPreco(comRegistro));
     qrApresentacaoPreco.setParamInt(QStringLiteral("pCodAliquota"), codigo);
     m_tituloPmc = QStringLiteral("PMC %1%").arg(taxa(escolhida));
-    m_dicaPmc = edicao.isValid() ? QStringLiteral("Lista CMED de %1").arg(edicao.toString(QStringLiteral("dd/MM/yyyy")))
-                                 : QStringLiteral("Lista CMED do arquivo %1").arg(arquivo);
+    if (edicao.isValid()) {
+        const qint64 dias = edicao.daysTo(m_hoje.isValid() ? m_hoje : QDate::currentDate());
+        const QString idade = dias <= 0   ? QStringLiteral("de hoje")
+                              : dias == 1 ? QStringLiteral("há 1 dia")
+                                          : QStringLiteral("há %1 dias").arg(dias);
+        m_dicaPmc = QStringLiteral("Lista CMED de %1, %2").arg(edicao.toString(QStringLiteral("dd/MM/yyyy")), idade);
+        if (dias > kDiasAntiga) {
+            m_tituloPmc += QStringLiteral(" (%1)").arg(idade);
+        }
+    } else {
+        m_dicaPmc = QStringLiteral("Lista CMED do arquivo %1").arg(arquivo);
+    }
     if (escolhida != desejada) {
         m_dicaPmc += QStringLiteral(". A lista não tem a alíquota de %1%; mostrado o PMC a %2%.")
                          .arg(taxa(desejada), taxa(escolhida));
@@ -185,4 +226,70 @@ std::optional<int> ListaPrecos::aliquotaCentesimos(const QString& text)
     }
     const QString fraction = m.captured(2);
     return m.captured(1).toInt() * 100 + (fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt());
+}
+
+ListaPrecos::Tarja ListaPrecos::tarja(const QString& escrita)
+{
+    Tarja t;
+    QString texto = escrita.simplified();
+    t.registro = texto.contains(QLatin1String("(*)"));
+    texto.remove(QLatin1String("(**)")).remove(QLatin1String("(*)"));
+    QString chave = dobra(texto);
+    if (chave.startsWith(QLatin1String("TARJA"))) {
+        chave = chave.mid(5).trimmed();
+    }
+    while (chave.startsWith(QLatin1Char('-'))) {
+        chave = chave.mid(1).trimmed();
+    }
+    if (chave == QLatin1String("VERMELHA")) {
+        t.texto = QStringLiteral("Vermelha");
+    } else if (chave == QLatin1String("VERMELHA SOB RESTRICAO")) {
+        t.texto = QStringLiteral("Vermelha sob restrição");
+    } else if (chave == QLatin1String("PRETA")) {
+        t.texto = QStringLiteral("Preta");
+    } else if (chave == QLatin1String("SEM TARJA") || chave == QLatin1String("VENDA LIVRE") ||
+               chave == QLatin1String("LIVRE")) {
+        t.texto = QStringLiteral("Venda livre");
+    } else if (chave.isEmpty() || chave == QLatin1String("SEM INFORMACOES DE TARJA") ||
+               chave == QLatin1String("SEM INFORMACAO DE TARJA")) {
+        // Only a mark of no value was written, or nothing at all.
+        t.texto = escrita.trimmed().isEmpty() ? QString() : QStringLiteral("não informada");
+    } else {
+        t.texto = texto.simplified();
+    }
+    return t;
+}
+
+QString ListaPrecos::textoTarja(const QString& escrita, bool hospitalar)
+{
+    const QString classe = tarja(escrita).texto;
+    if (!hospitalar) {
+        return classe;
+    }
+    return classe.isEmpty() ? QStringLiteral("uso hospitalar") : classe + QStringLiteral(", uso hospitalar");
+}
+
+QString ListaPrecos::textoPreco(const QString& pmc, bool isento, bool hospitalar, const QString& pf)
+{
+    if (!pmc.trimmed().isEmpty()) {
+        return formataReais(pmc) + (isento ? QStringLiteral("*") : QString());
+    }
+    if (!hospitalar) {
+        return QString();
+    }
+    return pf.trimmed().isEmpty() ? QStringLiteral("uso hospitalar")
+                                  : QStringLiteral("uso hospitalar, PF %1").arg(formataReais(pf));
+}
+
+QString ListaPrecos::dicaPreco(const QString& pmc, bool isento, bool hospitalar, const QString& pf)
+{
+    if (!pmc.trimmed().isEmpty()) {
+        return isento ? QStringLiteral("isento de ICMS") : QString();
+    }
+    if (!hospitalar) {
+        return QString();
+    }
+    return pf.trimmed().isEmpty()
+               ? QStringLiteral("uso hospitalar: a lista não dá preço ao consumidor")
+               : QStringLiteral("uso hospitalar: a lista não dá preço ao consumidor; PF é o preço de fábrica");
 }

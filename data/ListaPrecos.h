@@ -3,6 +3,7 @@
 #include "Query.h"
 
 #include <optional>
+#include <QDate>
 #include <QString>
 
 class Database;
@@ -25,14 +26,21 @@ public:
     bool temEans() const { return m_temEans; }
     /// Whether the database holds prices: the presentations then come from qrApresentacaoPreco.
     bool temPrecos() const { return m_temPrecos; }
-    /// The PMC column's title ("PMC 18%") and tooltip ("Lista CMED de 08/12/2026").
+    /// The PMC column's title ("PMC 18%"; past kDiasAntiga days "PMC 18% (há 56 dias)") and tooltip ("Lista
+    /// CMED de 09/11/2026, há 56 dias").
     QString tituloPmc() const { return m_tituloPmc; }
     QString dicaPmc() const { return m_dicaPmc; }
     /// The chosen PMC column (lista_aliquota.ali_codigo), the parameter pCodAliquota.
     qint32 codigoAliquota() const { return m_codigoAliquota; }
+    /// The day the list's age is counted to; a null date (as built) is the clock's today.
+    void setHoje(const QDate& hoje) { m_hoje = hoje; }
+    /// A list older than this many days is named stale in the PMC column's title.
+    static constexpr int kDiasAntiga = 45;
 
-    /// A product's presentations by description, with APR_CODIGO_DOSAVIA, APR_DESCRICAO, EAN, TARJA and
-    /// PMC (the amount as the engine writes it, "1851.53"); parameter pCodProduto.
+    /// A product's presentations by description, with APR_CODIGO_DOSAVIA, APR_DESCRICAO, EAN, TARJA (as the
+    /// list writes it), HOSPITALAR (1 for hospital-only), PMC and PF (amounts as the engine writes them,
+    /// "1851.53"), ISENTO (1 for ICMS-exempt prices) and NAO_COMERC (the year the list says it was not sold);
+    /// the last three are null in a database made before they were kept. Parameter pCodProduto.
     Query qrApresentacaoPreco;
 
     /// The bar-code search: one row (APR_CODIGO_PRO, APR_CODIGO_DOSAVIA); parameters pEanAlto and pEanBaixo,
@@ -55,10 +63,28 @@ public:
     /// A configured rate ("18", "17,5", "17.5") in hundredths; nothing for anything else.
     static std::optional<int> aliquotaCentesimos(const QString& text);
 
+    /// The prescription class as the clerk reads it: "Vermelha", "Vermelha sob restrição", "Preta", "Venda
+    /// livre", "não informada" for the list's no-value marks; anything else as written. registro: the
+    /// list's "(*)", a value taken from the registration records.
+    struct Tarja
+    {
+        QString texto;
+        bool registro = false;
+    };
+    static Tarja tarja(const QString& escrita);
+    /// The class cell: the class, with ", uso hospitalar" for a hospital-only presentation.
+    static QString textoTarja(const QString& escrita, bool hospitalar);
+    /// The price cell: the PMC in reais, with "*" when exempt from ICMS; without a PMC, for a hospital-only
+    /// presentation, why ("uso hospitalar", with its factory price "PF R$ 12,34").
+    static QString textoPreco(const QString& pmc, bool isento, bool hospitalar, const QString& pf);
+    /// The price cell's tooltip, or an empty text.
+    static QString dicaPreco(const QString& pmc, bool isento, bool hospitalar, const QString& pf);
+
 private:
     Query m_qrLista;
     bool m_temEans = false;
     bool m_temPrecos = false;
+    QDate m_hoje;
     qint32 m_codigoAliquota = 0;
     QString m_tituloPmc;
     QString m_dicaPmc;

@@ -77,10 +77,24 @@ void QueryModel::setTitleToolTip(int column, const QString& text)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void QueryModel::setCellData(CellData data)
+{
+    m_cellData = std::move(data);
+    if (m_rowCount > 0) {
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+    }
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount) {
         return QVariant();
+    }
+    if (m_cellData) {
+        QVariant value = m_cellData(index.row(), index.column(), role);
+        if (value.isValid()) {
+            return value;
+        }
     }
     const Format& format = m_formats[size_t(index.column())];
     if (role == Qt::TextAlignmentRole && format.alignment) {

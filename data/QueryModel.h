@@ -31,6 +31,10 @@ public:
     void setColumnFormat(int column, std::function<QString(const QString&)> format, Qt::Alignment alignment = {});
     /// The tooltip of a column's title.
     void setTitleToolTip(int column, const QString& text);
+    /// What a cell shows beyond its field's text, from its whole row (a text made of several fields, a
+    /// tooltip, a colour): asked first for every role; an invalid value leaves the cell as it would be.
+    using CellData = std::function<QVariant(int row, int column, int role)>;
+    void setCellData(CellData data);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -58,6 +62,7 @@ private:
         Qt::Alignment alignment;
         QString titleToolTip;
     };
+    CellData m_cellData;
     std::vector<int> m_fieldIndexes; // query column per model column, -1 for unbound or unknown
     std::vector<Format> m_formats;   // per model column
     bool m_resetting = false;        // between a close's beginning and its end, or a reopen's

@@ -24,6 +24,15 @@ QString tooLong(const QString& column, int length, int max)
         .arg(max);
 }
 
+// What the list writes for "no value": nothing, or dashes of every width, alone, doubled or with the mark of a
+// value taken from the registration records ("- (*)").
+bool isPlaceholder(const QString& field)
+{
+    static const QRegularExpression placeholder(QStringLiteral("^[-\u2013\u2014]{1,2}\\s*(?:\\(\\*{1,2}\\))?$"));
+    const QString text = ListText::collapse(field);
+    return text.isEmpty() || placeholder.match(text).hasMatch();
+}
+
 } // namespace
 
 void Catalogue::Spellings::add(const QString& name)
@@ -50,9 +59,19 @@ QString Catalogue::Spellings::best() const
     return best;
 }
 
-Catalogue::Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates)
+Catalogue::Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates, QList<PmcRate> factoryRates)
     : rates(std::move(rates)), m_groupNames(std::move(groupNames))
 {
+    // A factory price is kept beside the consumer price of its rate, which the counter shows.
+    for (const PmcRate& pf : factoryRates) {
+        int at = -1;
+        for (qsizetype i = 0; i < this->rates.size() && at < 0; ++i) {
+            if (!this->rates.at(i).alc && this->rates.at(i).hundredths == pf.hundredths) {
+                at = int(i);
+            }
+        }
+        m_factoryToRate << at;
+    }
 }
 
 Catalogue::Ean Catalogue::checkEan(const QString& field)
@@ -96,11 +115,30 @@ QString Catalogue::firstEan(const QStringList& eans)
     return realEans(eans).value(0);
 }
 
-std::optional<qint64> Catalogue::parsePrice(const QString& field, QString* reason)
+QString Catalogue::codeDigits(const QString& text, int length)
 {
-    const QString text = ListText::collapse(field);
-    if (text.isEmpty() || text == QLatin1String("-")) {
+    const QString code = ListText::collapse(text);
+    if (code.size() != length) {
+        return QString();
+    }
+    for (const QChar c : code) {
+        if (c.unicode() < '0' || c.unicode() > '9') {
+            return QString();
+        }
+    }
+    return code;
+}
+
+std::optional<qint64> Catalogue::parsePrice(const QString& field, QString* reason, bool* exempt)
+{
+    QString text = ListText::collapse(field);
+    if (isPlaceholder(text)) {
         return std::nullopt;
+    }
+    // Since late 2023 the list marks ICMS-exempt prices with an asterisk ("54,23*").
+    const bool marked = text.endsWith(QLatin1Char('*'));
+    if (marked) {
+        text = text.chopped(1).trimmed();
     }
     // A number cell's text ("1851.53"), or the Brazilian way of writing money ("1.851,53", "1851,53").
     static const QRegularExpression pointDecimal(QStringLiteral("^(-?)([0-9]{1,13})(?:\\.([0-9]+))?$"));
@@ -130,6 +168,9 @@ std::optional<qint64> Catalogue::parsePrice(const QString& field, QString* reaso
     }
     if (cents == 0) {
         return std::nullopt;
+    }
+    if (exempt && marked) {
+        *exempt = true;
     }
     return cents;
 }
@@ -290,22 +331,43 @@ QString Catalogue::add(const ListRecord& r)
         }
     }
     std::vector<Price> prices;
+    bool isento = false;
     for (qsizetype i = 0; i < r.pmcs.size() && i < rates.size(); ++i) {
         QString reason;
-        if (const std::optional<qint64> cents = parsePrice(r.pmcs.at(i), &reason)) {
+        if (const std::optional<qint64> cents = parsePrice(r.pmcs.at(i), &reason, &isento)) {
             prices.push_back({int(i), *cents});
         } else if (!reason.isEmpty()) {
             drop(reason, r.row);
         }
     }
+    std::vector<Price> factoryPrices;
+    for (qsizetype i = 0; i < r.pfs.size() && i < m_factoryToRate.size(); ++i) {
+        QString reason;
+        const std::optional<qint64> cents = parsePrice(r.pfs.at(i), &reason, &isento);
+        if (cents && m_factoryToRate.at(i) >= 0) {
+            factoryPrices.push_back({m_factoryToRate.at(i), *cents});
+        } else if (!reason.isEmpty()) {
+            drop(reason.replace(QLatin1String("PMC"), QLatin1String("PF")), r.row);
+        }
+    }
     const bool hospitalar = ListText::fold(r.restricaoHospitalar) == QLatin1String("SIM");
+    const bool naoComercializado = ListText::fold(r.comercializacao) == QLatin1String("NAO");
+    const QString registro = codeDigits(r.registro, 13);
+    const QString ggrem = codeDigits(r.ggrem, 15);
+    if (registro.isEmpty() && !isPlaceholder(r.registro)) {
+        drop(QStringLiteral("REGISTRO que não tem 13 dígitos"), r.row);
+    }
+    if (ggrem.isEmpty() && !isPlaceholder(r.ggrem)) {
+        drop(QStringLiteral("CÓDIGO GGREM que não tem 15 dígitos"), r.row);
+    }
 
     const QString presentationKey = QString::number(product.value()) + QChar(0x1F) + r.apresentacao;
     auto presentation = m_presentationIndex.find(presentationKey);
     if (presentation == m_presentationIndex.end()) {
         m_presentationIndex.insert(presentationKey, int(presentations.size()));
         presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, eans,
-                                 std::move(prices), r.tarja, hospitalar});
+                                 std::move(prices), r.tarja, hospitalar, std::move(factoryPrices), registro, ggrem,
+                                 isento, naoComercializado});
     } else {
         // A repeated row adds what the first one lacked.
         ++m_repeated;
@@ -321,10 +383,23 @@ QString Catalogue::add(const ListRecord& r)
                 known.prices.push_back(price);
             }
         }
+        for (const Price& price : factoryPrices) {
+            if (std::none_of(known.factoryPrices.begin(), known.factoryPrices.end(),
+                             [&](const Price& p) { return p.rate == price.rate; })) {
+                known.factoryPrices.push_back(price);
+            }
+        }
         if (known.tarja.isEmpty()) {
             known.tarja = r.tarja;
         }
         known.hospitalar = known.hospitalar || hospitalar;
+        known.isentoIcms = known.isentoIcms || isento;
+        if (known.registro.isEmpty()) {
+            known.registro = registro;
+        }
+        if (known.ggrem.isEmpty()) {
+            known.ggrem = ggrem;
+        }
     }
     return QString();
 }

@@ -30,7 +30,8 @@ class Catalogue
 public:
     /// groupNames: second-level code -> name ("N2" -> "ANALGÉSICOS").
     /// rates: the list's PMC columns, in the order of each record's pmcs.
-    explicit Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates = {});
+    /// factoryRates: the list's PF columns, in the order of each record's pfs.
+    explicit Catalogue(QHash<QString, QString> groupNames, QList<PmcRate> rates = {}, QList<PmcRate> factoryRates = {});
 
     /// Takes a record; returns why it cannot be used (the record is then left out), or an empty text.
     QString add(const ListRecord& record);
@@ -66,6 +67,11 @@ public:
         std::vector<Price> prices;
         QString tarja;
         bool hospitalar = false;
+        std::vector<Price> factoryPrices; // rate: the index in rates of the PMC column of the same rate
+        QString registro;                 // 13 digits, or empty
+        QString ggrem;                    // 15 digits, or empty
+        bool isentoIcms = false;          // the list marks its prices with an asterisk
+        bool naoComercializado = false;   // the list's COMERCIALIZAÇÃO column says "Não"
     };
     struct Named
     {
@@ -105,8 +111,9 @@ public:
     std::vector<std::pair<int, int>> productPathology; // product, pathology
     std::vector<std::pair<int, int>> relatedPathologies;
     QList<PmcRate> rates;
-    QString listFile; // the list's file name, without folder
-    QDate edition;    // null when the list's notes give none
+    QString listFile;  // the list's file name, without folder
+    QDate edition;     // null when neither the list's notes nor its file name give one
+    int salesYear = 0; // the year of the list's COMERCIALIZAÇÃO column, 0 without one
 
     /// Rows whose class field has no "CODE - NAME": their products get no subgroup from them.
     int rowsWithoutClass() const { return m_rowsWithoutClass; }
@@ -128,9 +135,12 @@ public:
     static QStringList realEans(const QStringList& fields);
     /// The first real EAN of a row's EAN fields, or an empty text.
     static QString firstEan(const QStringList& eans);
-    /// A price as the list writes it ("1851.53", "1.851,53", "1851,5") in cents; nothing for a blank or
-    /// "-"; a text that is no amount of money gives reason and nothing.
-    static std::optional<qint64> parsePrice(const QString& text, QString* reason);
+    /// A price as the list writes it ("1851.53", "1.851,53", "1851,5", "54,23*": the asterisk marks an
+    /// ICMS-exempt price and sets exempt) in cents; nothing for a blank or a placeholder ("-", "--", "—",
+    /// "–", "- (*)"); a text that is no amount of money gives reason and nothing.
+    static std::optional<qint64> parsePrice(const QString& text, QString* reason, bool* exempt = nullptr);
+    /// The digits of a code column (REGISTRO, CÓDIGO GGREM) when it holds exactly length of them, else empty.
+    static QString codeDigits(const QString& text, int length);
     /// The name key of a second-level class code: "J01" and "J1" are both "J1".
     static QString groupKey(const QString& code);
     /// The ingredients of a substance field, blanks collapsed, in the order written, without repeats.
@@ -165,6 +175,7 @@ private:
 
     void drop(const QString& kind, int row);
 
+    QList<int> m_factoryToRate; // per PF column, the index in rates of the PMC column of its rate, or -1
     QHash<QString, QString> m_groupNames;
     QMap<QString, int> m_dropped;
     QMap<QString, QList<int>> m_droppedRows;

@@ -25,7 +25,15 @@ struct Counts
     qint64 prices = 0;
     qint64 tarjas = 0;
     qint64 tipos = 0;
+    qint64 registros = 0;
+    qint64 factoryPrices = 0;
 };
+
+// Whether the list tells anything of a presentation that apresentacao_registro keeps.
+bool hasRegistro(const Catalogue::Presentation& r)
+{
+    return !r.registro.isEmpty() || !r.ggrem.isEmpty() || r.isentoIcms || r.naoComercializado;
+}
 
 Counts countsOf(const Catalogue& c)
 {
@@ -34,6 +42,8 @@ Counts countsOf(const Catalogue& c)
         n.eans += r.eans.size();
         n.prices += qint64(r.prices.size());
         n.tarjas += !r.tarja.isEmpty() || r.hospitalar ? 1 : 0;
+        n.registros += hasRegistro(r) ? 1 : 0;
+        n.factoryPrices += qint64(r.factoryPrices.size());
     }
     for (const auto& r : c.products) {
         n.tipos += r.tipo.isEmpty() ? 0 : 1;
@@ -139,7 +149,7 @@ void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& sett
                                 c.groups.size() + c.subgroups.size() + c.similars.size() + c.pathologies.size() +
                                 c.productSal.size() + c.productSubgroup.size() + c.productSimilar.size() +
                                 c.productPathology.size() + c.relatedPathologies.size()) +
-                         extra.eans + extra.prices + extra.tarjas + extra.tipos;
+                         extra.eans + extra.prices + extra.tarjas + extra.tipos + extra.registros + extra.factoryPrices;
     qint64 done = settled.rows;
     auto step = [&] {
         if (progress && (++done % 4096 == 0 || done == total)) {
@@ -162,6 +172,38 @@ void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& sett
         }
     }
     settled.write(c.presentations, 0, true, step);
+    {
+        DatabaseBuilder::Rows ins =
+            db.prepare("INSERT INTO apresentacao_registro (reg_codigo_apr, reg_registro, reg_ggrem, reg_isento_icms, "
+                       "reg_nao_comerc_ano) VALUES (?, ?, ?, ?, ?)");
+        DatabaseBuilder::Rows pf =
+            db.prepare("INSERT INTO apresentacao_pf (pf_codigo_apr, pf_codigo_ali, pf_valor) VALUES (?, ?, ?)");
+        for (const auto& r : c.presentations) {
+            if (hasRegistro(r)) {
+                ins << r.code;
+                for (const QString* code : {&r.registro, &r.ggrem}) {
+                    if (code->isEmpty()) {
+                        ins << std::nullopt;
+                    } else {
+                        ins << *code;
+                    }
+                }
+                ins << qint32(r.isentoIcms ? 1 : 0);
+                // Not sold: the year that the list's column names.
+                if (r.naoComercializado) {
+                    ins << qint32(c.salesYear);
+                } else {
+                    ins << std::nullopt;
+                }
+                ins.execute();
+                step();
+            }
+            for (const Catalogue::Price& price : r.factoryPrices) {
+                (pf << r.code << qint32(price.rate + 1) << price.cents).execute();
+                step();
+            }
+        }
+    }
     {
         DatabaseBuilder::Rows ins = db.prepare("INSERT INTO produto_tipo (pti_codigo_pro, pti_tipo) VALUES (?, ?)");
         for (const auto& r : c.products) {
@@ -263,6 +305,8 @@ void expect(const Catalogue& c, DatabaseBuilder& db)
         {"apresentacao_ean", size_t(extra.eans)},
         {"apresentacao_preco", size_t(extra.prices)},
         {"apresentacao_tarja", size_t(extra.tarjas)},
+        {"apresentacao_registro", size_t(extra.registros)},
+        {"apresentacao_pf", size_t(extra.factoryPrices)},
         {"produto_tipo", size_t(extra.tipos)},
         {"lista_aliquota", size_t(c.rates.size())},
         {"lista_preco", 1},

@@ -48,7 +48,7 @@ QString ImportSummary::text() const
              .arg(rates.isEmpty() ? QStringLiteral("nenhuma") : rates.join(QStringLiteral(", ")));
     t += QStringLiteral("Edição da lista: %1\n")
              .arg(edition.isValid() ? edition.toString(QStringLiteral("dd/MM/yyyy"))
-                                    : QStringLiteral("as notas da lista não dão a data"));
+                                    : QStringLiteral("nem as notas da lista nem o nome do arquivo dão a data"));
     t += QStringLiteral("Patologias: %1\n").arg(pathologies);
     t += QStringLiteral("Vínculos: %1 produto-princípio ativo, %2 produto-subgrupo, %3 produto-referência, "
                         "%4 produto-patologia, %5 patologias relacionadas\n")
@@ -128,9 +128,13 @@ ImportSummary Importer::run(const Options& options)
         list.findHeader();
         summary.sheet = list.sheetName();
         summary.headerRow = list.headerRow();
-        catalogue.emplace(groupNames(), list.rates());
+        catalogue.emplace(groupNames(), list.rates(), list.factoryRates());
         catalogue->listFile = QFileInfo(options.list).fileName();
         catalogue->edition = list.edition();
+        if (!catalogue->edition.isValid()) {
+            catalogue->edition = PriceList::editionFromFileName(catalogue->listFile);
+        }
+        catalogue->salesYear = list.salesYear();
         for (const QString& title : list.unknownRateColumns()) {
             const QString kind = QStringLiteral("coluna de PMC com um nome desconhecido (%1)").arg(title);
             ++summary.dropped[kind];

@@ -34,6 +34,10 @@ const std::array<ColumnSpec, PriceList::ColumnCount>& specs()
         {PriceList::Ean3, "EAN 3", {"EAN 3", "EAN3"}, false},
         {PriceList::Tarja, "TARJA", {"TARJA"}, false},
         {PriceList::Restricao, "RESTRIÇÃO HOSPITALAR", {"RESTRICAO HOSPITALAR"}, false},
+        {PriceList::Registro, "REGISTRO", {"REGISTRO"}, false},
+        {PriceList::Ggrem, "CÓDIGO GGREM", {"CODIGO GGREM"}, false},
+        // Found by its pattern, with the year it names.
+        {PriceList::Comercializacao, "COMERCIALIZAÇÃO", {}, false},
     }};
     return all;
 }
@@ -59,19 +63,80 @@ PriceList::PriceList(SheetReader& reader) : m_reader(reader)
     m_index.fill(-1);
 }
 
-std::optional<PmcRate> PriceList::parseRate(const QString& foldedTitle)
+std::optional<PmcRate> PriceList::parseRate(const QString& foldedTitle, const QString& prefix)
 {
-    static const QRegularExpression pattern(QStringLiteral("^PMC ?([0-9]{1,2})(?:[,.]([0-9]{1,2}))? ?% ?(ALC)?$"));
+    // Editions have written "PMC 22 %  ALLC" and "PF 20,5%2" (a footnote's digit after the '%').
+    static const QRegularExpression pattern(
+        QStringLiteral("^(PMC|PF) ?([0-9]{1,2})(?:[,.]([0-9]{1,2}))? ?% ?(?:[0-9](?![0-9]))? ?(AL{1,2}C)?$"));
     const QRegularExpressionMatch m = pattern.match(foldedTitle);
-    if (!m.hasMatch()) {
+    if (!m.hasMatch() || m.captured(1) != prefix) {
         return std::nullopt;
     }
     PmcRate rate;
-    const QString fraction = m.captured(2);
-    rate.text = fraction.isEmpty() ? m.captured(1) : m.captured(1) + QLatin1Char(',') + fraction;
-    rate.hundredths = m.captured(1).toInt() * 100 + (fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt());
-    rate.alc = !m.captured(3).isEmpty();
+    const QString fraction = m.captured(3);
+    rate.text = fraction.isEmpty() ? m.captured(2) : m.captured(2) + QLatin1Char(',') + fraction;
+    rate.hundredths = m.captured(2).toInt() * 100 + (fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt());
+    rate.alc = !m.captured(4).isEmpty();
     return rate;
+}
+
+QDate PriceList::editionFromFileName(const QString& fileName)
+{
+    // "lista_pmc_20261109_111901662.xlsx", "xls_conformidade_site_20261109_...": the day after an underscore.
+    static const QRegularExpression pattern(QStringLiteral("_((?:19|20)[0-9]{2})([0-9]{2})([0-9]{2})(?:_|\\.|$)"));
+    QRegularExpressionMatchIterator it = pattern.globalMatch(fileName);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid()) {
+            return d;
+        }
+    }
+    return QDate();
+}
+
+void PriceList::checkConsumerPrices(const QStringList& foldedTitles)
+{
+    bool government = false;
+    bool factory = false;
+    for (const QString& title : foldedTitles) {
+        if (title.startsWith(QLatin1String("PMC"))) {
+            return;
+        }
+        government = government || title.startsWith(QLatin1String("PMVG"));
+        factory = factory || title.startsWith(QLatin1String("PF"));
+    }
+    // A list with no prices at all is a catalogue and is read as one.
+    if (government) {
+        throw ImportError(QStringLiteral("este arquivo é a lista de preços ao governo (PMVG); baixe a lista de preços "
+                                         "ao consumidor (PMC)"));
+    }
+    if (factory) {
+        throw ImportError(QStringLiteral("este arquivo não tem os preços máximos ao consumidor (nenhuma coluna PMC); "
+                                         "baixe a lista de preços ao consumidor (PMC)"));
+    }
+}
+
+void PriceList::editionFromLaterSheets(int headerSheet)
+{
+    constexpr int kNoteRows = 200; // a sheet of notes is short; a long one is no sheet of notes
+    for (int sheet = headerSheet + 1; sheet < m_reader.sheetCount() && !m_edition.isValid(); ++sheet) {
+        m_reader.selectSheet(sheet);
+        QStringList notes;
+        SheetRow row;
+        while (notes.size() < kNoteRows && m_reader.next(row)) {
+            notes << row.cells.join(QLatin1Char(' '));
+        }
+        m_edition = editionFrom(notes);
+    }
+    if (headerSheet + 1 >= m_reader.sheetCount()) {
+        return;
+    }
+    m_reader.selectSheet(headerSheet);
+    SheetRow row;
+    while (m_reader.next(row) && row.number < m_headerRow) {
+        continue;
+    }
 }
 
 QDate PriceList::editionFrom(const QStringList& notes)
@@ -116,17 +181,25 @@ void PriceList::findHeader()
     int bestRow = 0;
     int bestFound = 4; // a damaged header holds most needed names (a note may mention a few)
     QString bestSheet;
+    QStringList notes; // the rows above the header, on its sheet and on the sheets before it
     for (int sheet = 0; sheet < m_reader.sheetCount(); ++sheet) {
         m_reader.selectSheet(sheet);
         SheetRow row;
-        QStringList notes;
         while (m_reader.next(row)) {
             std::array<int, ColumnCount> index;
             index.fill(-1);
+            int salesYear = 0;
             for (int i = 0; i < row.cells.size(); ++i) {
-                const auto it = byName().constFind(ListText::fold(row.cells.at(i)));
+                const QString title = ListText::fold(row.cells.at(i));
+                const auto it = byName().constFind(title);
                 if (it != byName().constEnd() && index[size_t(it.value())] < 0) {
                     index[size_t(it.value())] = i;
+                }
+                static const QRegularExpression sales(QStringLiteral("^COMERCIALIZACAO ?((?:19|20)[0-9]{2})$"));
+                const QRegularExpressionMatch m = sales.match(title);
+                if (m.hasMatch() && index[size_t(Comercializacao)] < 0) {
+                    index[size_t(Comercializacao)] = i;
+                    salesYear = m.captured(1).toInt();
                 }
             }
             QStringList missing;
@@ -142,14 +215,25 @@ void PriceList::findHeader()
                 }
             }
             if (missing.isEmpty()) {
+                QStringList titles;
+                for (const QString& cell : std::as_const(row.cells)) {
+                    titles << ListText::fold(cell);
+                }
+                checkConsumerPrices(titles);
                 m_index = index;
+                m_salesYear = salesYear;
                 m_headerRow = row.number;
                 m_headerWidth = int(row.cells.size());
                 // The class and price columns are optional: a row that ends before them is still whole.
                 m_lastNeeded = *std::max_element(index.begin(), index.begin() + Tarja);
                 m_sheetName = m_reader.sheetName(sheet);
                 for (int i = 0; i < row.cells.size(); ++i) {
-                    const QString title = ListText::fold(row.cells.at(i));
+                    const QString& title = titles.at(i);
+                    if (const std::optional<PmcRate> pf = parseRate(title, QStringLiteral("PF"))) {
+                        m_factoryRates << *pf;
+                        m_factoryIndex << i;
+                        continue;
+                    }
                     if (!title.startsWith(QLatin1String("PMC"))) {
                         continue;
                     }
@@ -161,9 +245,15 @@ void PriceList::findHeader()
                     }
                 }
                 m_edition = editionFrom(notes);
+                if (!m_edition.isValid()) {
+                    editionFromLaterSheets(sheet);
+                }
                 return;
             }
-            notes << row.cells.join(QLatin1Char(' '));
+            constexpr int kNotes = 1000; // what stands above a header is short; a long sheet is no notes
+            if (notes.size() < kNotes) {
+                notes << row.cells.join(QLatin1Char(' '));
+            }
             if (found > bestFound) {
                 bestFound = found;
                 bestMissing = missing;
@@ -263,12 +353,24 @@ bool PriceList::next(ListRecord& record, QString& skipReason)
             case Restricao:
                 record.restricaoHospitalar = text;
                 break;
+            case Registro:
+                record.registro = text;
+                break;
+            case Ggrem:
+                record.ggrem = text;
+                break;
+            case Comercializacao:
+                record.comercializacao = text;
+                break;
             case ColumnCount:
                 break;
             }
         }
         for (const int at : std::as_const(m_rateIndex)) {
             record.pmcs << (at < cells.size() ? ListText::collapse(cells.at(at)) : QString());
+        }
+        for (const int at : std::as_const(m_factoryIndex)) {
+            record.pfs << (at < cells.size() ? ListText::collapse(cells.at(at)) : QString());
         }
         return true;
     }

@@ -35,13 +35,15 @@ void TestAmostra::buildsTheSample_data()
     QTest::newRow("shipped sample")
         << Amostra::kProducts << false
         << "produtos 300, apresentacoes 918, laboratorios 40, principios ativos 109, similares 62, patologias 49, "
-           "grupos 16, subgrupos 51, codigos de barras 611, precos 1584"
+           "grupos 16, subgrupos 51, codigos de barras 611, precos 1497, so hospitalares 29, isentas de ICMS 45, "
+           "nao comercializadas 23"
         << "SELECT pro_codigo || '|' || pro_nome AS A FROM produto WHERE pro_codigo IN (1, 12, 300)" + links
         << QStringList{"1|Dorlaxin", "12|ACIDOVIT", "300|RODIDODIN", "similares 124", "tipos 197"};
     QTest::newRow("generated products, every one priced")
         << 1000 << true
         << "produtos 1000, apresentacoes 3100, laboratorios 42, principios ativos 109, similares 102, patologias 49, "
-           "grupos 16, subgrupos 51, codigos de barras 3527, precos 9300"
+           "grupos 16, subgrupos 51, codigos de barras 3527, precos 8862, so hospitalares 146, isentas de ICMS 311, "
+           "nao comercializadas 124"
         << "SELECT pro_codigo || '|' || pro_nome AS A FROM produto WHERE pro_codigo IN (301, 777, 1000)"
            " UNION ALL SELECT lab_codigo || '|' || lab_nome FROM laboratorio WHERE lab_codigo = 42"
            " UNION ALL SELECT apr_codigo_dosavia || '|' || apr_descricao FROM apresentacao WHERE apr_codigo_pro = 777"

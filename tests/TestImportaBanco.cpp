@@ -87,6 +87,12 @@ private slots:
     void testFailureKeepsOldDatabase();
     void testProgram_data();
     void testProgram();
+    void testPublishedShapes_data();
+    void testPublishedShapes();
+    void testWrongListRefused_data();
+    void testWrongListRefused();
+    void testCodes_data();
+    void testCodes();
 
 private:
     QString write(const Fixture& f, const QString& format, const QString& name);
@@ -770,6 +776,210 @@ void TestImportaBanco::testProgram()
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2((exitCode == 0 ? out : err).contains(output), qPrintable(out + err));
     QCOMPARE(QFile::exists(QDir(m_data).filePath(databaseFileName())), exitCode == 0);
+}
+
+void TestImportaBanco::testPublishedShapes_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("edition");
+    QTest::addColumn<bool>("notesLast"); // the notes' sheet after the list's
+
+    const QDate november9(2026, 11, 9);
+    QTest::newRow("two sheets, the date on the notes' sheet")
+        << int(Fixture::Published::TwoSheets) << "xlsx"
+        << "lista_pmc_20261110_111901662.xlsx" << november9 << false;
+    QTest::newRow("two sheets, .xls") << int(Fixture::Published::TwoSheets) << "xls"
+                                      << "lista.xls" << november9 << false;
+    QTest::newRow("one sheet, notes above the header") << int(Fixture::Published::NotesAbove) << "xlsx"
+                                                       << "lista.xlsx" << november9 << false;
+    QTest::newRow("two sheets, the notes' sheet last") << int(Fixture::Published::TwoSheets) << "xlsx"
+                                                       << "lista.xlsx" << november9 << true;
+    QTest::newRow("two sheets, the notes' sheet last, .xls") << int(Fixture::Published::TwoSheets) << "xls"
+                                                             << "lista.xls" << november9 << true;
+    QTest::newRow("open data, no date anywhere") << int(Fixture::Published::OpenData) << "csv utf-8 bom"
+                                                 << "TA_PRECO_MEDICAMENTO.csv" << QDate() << false;
+    QTest::newRow("open data, the date of the file name")
+        << int(Fixture::Published::OpenData) << "csv utf-8 bom"
+        << "xls_conformidade_site_20261109_101512345.csv" << november9 << false;
+}
+
+// Every price kept, exact, with its exemption; the hospital-only row without a PMC and with its factory price;
+// the codes and the year not sold stored; only the one value that is no price counted.
+void TestImportaBanco::testPublishedShapes()
+{
+    QFETCH(int, shape);
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QFETCH(QDate, edition);
+    QFETCH(bool, notesLast);
+
+    Fixture f = Fixture::published(Fixture::Published(shape));
+    if (notesLast) {
+        f.sheetsAfter = f.sheetsBefore;
+        f.sheetsBefore.clear();
+    }
+    const QString list = write(f, format, name);
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.products, 8);
+    QCOMPARE(s.presentations, 8);
+    QCOMPARE(s.skipped, (QMap<QString, int>{{"PRODUTO vazio", 1}})); // the source's line below the list
+    QCOMPARE(s.edition, edition);
+    QCOMPARE(s.rates, (QStringList{"0%", "18%", "18% ALC", "20,5%", "22% ALC"}));
+    // The one cell that is neither a price nor a placeholder, with its row.
+    const int morfex = f.headerRow + 1 + 6 + 1;
+    QCOMPARE(s.dropped, (QMap<QString, int>{{"PMC que não é um número", 1}}));
+    QCOMPARE(s.droppedRows.value("PMC que não é um número"), QList<int>{morfex});
+    QCOMPARE(s.presentationsWithPrice, 7);
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    Query& q = dm.qrProdutos;
+    reopen(q,
+           "Select p.pro_nome As A, Coalesce(x.pre_pmc || '', '') || '|' || "
+           "Coalesce(f.pf_valor || '', '') || '|' || Coalesce(r.reg_isento_icms, '') || '|' || "
+           "Coalesce(r.reg_nao_comerc_ano, '') || '|' || Coalesce(r.reg_registro, '') || '|' || "
+           "Coalesce(r.reg_ggrem, '') || '|' || Coalesce(t.tar_tarja, '') || '|' || t.tar_hospitalar As B "
+           "From apresentacao a Join produto p On p.pro_codigo = a.apr_codigo_pro "
+           "Join lista_aliquota l On l.ali_valor = 18 And l.ali_alc = 0 "
+           "Left Join apresentacao_preco x On x.pre_codigo_apr = a.apr_codigo_dosavia And "
+           "x.pre_codigo_ali = l.ali_codigo "
+           "Left Join apresentacao_pf f On f.pf_codigo_apr = a.apr_codigo_dosavia And f.pf_codigo_ali = l.ali_codigo "
+           "Left Join apresentacao_registro r On r.reg_codigo_apr = a.apr_codigo_dosavia "
+           "Left Join apresentacao_tarja t On t.tar_codigo_apr = a.apr_codigo_dosavia Order By 1");
+    QCOMPARE(rowsOf(q, {"A", "B"}),
+             (QStringList{
+                 "HOSPITALIX||812.40|0||1000000000202|500000000000102|Tarja Vermelha sob restrição|1",
+                 "INCOGNIL|7663.54|6000.00|1||1000000000204|500000000000104|- (*)|0",
+                 "ISENTOL|54.23|40.00|1||1000000000200|500000000000100|Tarja Vermelha(*)|0",
+                 "LIVREX|13.45|10.00|0||1000000000205|500000000000105|Venda Livre|0",
+                 "MILHAREX|1234.56|2504.84|0||1000000000201|500000000000101|Tarja Vermelha|0",
+                 "MORFEX||20.00|0||1000000000206|500000000000106|Tarja Preta|0",
+                 "PARADOX|8.99|6.10|0|2025|1000000000203|500000000000103|Tarja Sem Tarja|0",
+                 "SEMTARJA|4.50|3.00|0||1000000000207|500000000000107|Sem informações de tarja (*)|0",
+             }));
+    // The hospital-only row has no PMC in any column; the exempt one has all five.
+    reopen(q, "Select p.pro_nome As A, Count(x.pre_pmc) As B From apresentacao a Join produto p On p.pro_codigo = "
+              "a.apr_codigo_pro Left Join apresentacao_preco x On x.pre_codigo_apr = a.apr_codigo_dosavia "
+              "Where p.pro_nome In ('HOSPITALIX', 'ISENTOL', 'MORFEX') Group By 1 Order By 1");
+    QCOMPARE(rowsOf(q, {"A", "B"}), (QStringList{"HOSPITALIX|0", "ISENTOL|5", "MORFEX|4"}));
+    // The substance list with ';' inside one cell.
+    reopen(dm.qrPrincipioAtivo);
+    QVERIFY(rowsOf(dm.qrPrincipioAtivo, {"SAL_NOME"}).contains("CLORIDRATO DE ISENTOL"));
+}
+
+void TestImportaBanco::testWrongListRefused_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+
+    const QString pmvg = "este arquivo é a lista de preços ao governo (PMVG); baixe a lista de preços ao consumidor "
+                         "(PMC)";
+    QTest::newRow("the government's list, .xlsx") << "xlsx"
+                                                  << "PMVG" << pmvg;
+    QTest::newRow("the government's list, .csv") << "csv utf-8 bom"
+                                                 << "PMVG" << pmvg;
+    QTest::newRow("factory prices only")
+        << "xlsx"
+        << "no PMC"
+        << "este arquivo não tem os preços máximos ao consumidor (nenhuma coluna PMC); baixe a lista de preços ao "
+           "consumidor (PMC)";
+}
+
+void TestImportaBanco::testWrongListRefused()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+
+    const QString good = write(Fixture::published(Fixture::Published::TwoSheets), "xlsx", "anterior.xlsx");
+    QVERIFY2(!good.startsWith('!'), qPrintable(good));
+    ImportSummary s;
+    QVERIFY(importa(good, s));
+    const QString target = QDir(m_data).filePath(databaseFileName());
+    const QByteArray before = digest(target);
+    QVERIFY(!before.isEmpty());
+
+    Fixture f = Fixture::published(Fixture::Published::Government);
+    if (damage == "no PMC") {
+        for (const char* title : {"PMVG Sem Impostos", "PMVG 0%", "PMVG 18%", "PMVG 20,5%"}) {
+            f.removeColumn(title);
+        }
+    }
+    const QString list = write(f, format, "lista_pmvg_20261109_111901662." + format.left(format.indexOf(' ')).left(4));
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    try {
+        Importer().run({list, QString(), m_data});
+        QFAIL("the import did not fail");
+    } catch (const ImportError& e) {
+        QCOMPARE(e.text(), message);
+    }
+    QCOMPARE(digest(target), before);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+void TestImportaBanco::testCodes_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("stored");  // "null" for none
+    QTest::addColumn<QString>("dropped"); // the kind counted, or empty
+
+    QTest::newRow("registration, blanks around") << "REGISTRO"
+                                                 << " 1000000000200 "
+                                                 << "1000000000200" << QString();
+    QTest::newRow("registration, a dash") << "REGISTRO"
+                                          << "-"
+                                          << "null" << QString();
+    QTest::newRow("registration, too short") << "REGISTRO"
+                                             << "123"
+                                             << "null"
+                                             << "REGISTRO que não tem 13 dígitos";
+    QTest::newRow("GGREM, empty") << "CÓDIGO GGREM "
+                                  << ""
+                                  << "null" << QString();
+    QTest::newRow("GGREM, a letter") << "CÓDIGO GGREM "
+                                     << "50000000000010O"
+                                     << "null"
+                                     << "CÓDIGO GGREM que não tem 15 dígitos";
+}
+
+void TestImportaBanco::testCodes()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, written);
+    QFETCH(QString, stored);
+    QFETCH(QString, dropped);
+
+    Fixture f = Fixture::published(Fixture::Published::TwoSheets);
+    const qsizetype at = std::find_if(f.rows[f.headerRow].begin(), f.rows[f.headerRow].end(),
+                                      [&](const Fixture::Cell& c) { return c.text == column; }) -
+                         f.rows[f.headerRow].begin();
+    QVERIFY(at < f.rows[f.headerRow].size());
+    f.rows[f.headerRow + 1][at].text = written; // ISENTOL
+    const QString list = write(f, "xlsx", "lista.xlsx");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    ImportSummary s;
+    QVERIFY(importa(list, s));
+    QCOMPARE(s.dropped.value(dropped), dropped.isEmpty() ? 0 : 1);
+    if (!dropped.isEmpty()) {
+        QCOMPARE(s.droppedRows.value(dropped), QList<int>{f.headerRow + 2});
+    }
+
+    TDM dm;
+    TSkinData skin;
+    QVERIFY(openModule(dm, skin));
+    const QString field = column == "REGISTRO" ? "r.reg_registro" : "r.reg_ggrem";
+    reopen(dm.qrProdutos, "Select Coalesce(" + field +
+                              ", 'null') As A From apresentacao a Join produto p On p.pro_codigo = a.apr_codigo_pro "
+                              "Join apresentacao_registro r On r.reg_codigo_apr = a.apr_codigo_dosavia "
+                              "Where p.pro_nome = 'ISENTOL'");
+    QCOMPARE(rowsOf(dm.qrProdutos, {"A"}), QStringList{stored});
 }
 
 QTEST_GUILESS_MAIN(TestImportaBanco)

@@ -96,6 +96,8 @@ private slots:
     void testParseRate();
     void testEdition_data();
     void testEdition();
+    void testEditionFromFileName_data();
+    void testEditionFromFileName();
     void testNumericEanCells_data();
     void testNumericEanCells();
     void testOtherBlanks_data();
@@ -380,20 +382,32 @@ void TestImportaLista::testParsePrice_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("cents"); // -1: none
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("exempt");
 
-    QTest::newRow("number cell") << "1851.53" << qint64(185153) << QString();
-    QTest::newRow("one decimal") << "12.5" << qint64(1250) << QString();
-    QTest::newRow("whole") << "40" << qint64(4000) << QString();
-    QTest::newRow("Brazilian") << "1.851,53" << qint64(185153) << QString();
-    QTest::newRow("Brazilian, millions") << "1.234.567,89" << qint64(123456789) << QString();
-    QTest::newRow("comma only") << "1851,5" << qint64(185150) << QString();
-    QTest::newRow("trailing zeros") << "3.4500" << qint64(345) << QString();
-    QTest::newRow("blank") << "" << qint64(-1) << QString();
-    QTest::newRow("dash") << "-" << qint64(-1) << QString();
-    QTest::newRow("not a number") << "N/D" << qint64(-1) << "PMC que não é um número";
-    QTest::newRow("two commas") << "1,851,53" << qint64(-1) << "PMC que não é um número";
-    QTest::newRow("negative") << "-12.50" << qint64(-1) << "PMC negativo";
-    QTest::newRow("three decimals") << "1.851" << qint64(-1) << "PMC com mais de duas casas decimais";
+    QTest::newRow("number cell") << "1851.53" << qint64(185153) << QString() << false;
+    QTest::newRow("one decimal") << "12.5" << qint64(1250) << QString() << false;
+    QTest::newRow("whole") << "40" << qint64(4000) << QString() << false;
+    QTest::newRow("Brazilian") << "1.851,53" << qint64(185153) << QString() << false;
+    QTest::newRow("Brazilian, millions") << "1.234.567,89" << qint64(123456789) << QString() << false;
+    QTest::newRow("comma only") << "1851,5" << qint64(185150) << QString() << false;
+    QTest::newRow("trailing zeros") << "3.4500" << qint64(345) << QString() << false;
+    QTest::newRow("blank") << "" << qint64(-1) << QString() << false;
+    QTest::newRow("dash") << "-" << qint64(-1) << QString() << false;
+    QTest::newRow("not a number") << "N/D" << qint64(-1) << "PMC que não é um número" << false;
+    QTest::newRow("two commas") << "1,851,53" << qint64(-1) << "PMC que não é um número" << false;
+    QTest::newRow("negative") << "-12.50" << qint64(-1) << "PMC negativo" << false;
+    // As the list writes them since late 2023: the asterisk of an ICMS-exempt price, and no-value marks.
+    QTest::newRow("exempt") << "54,23*" << qint64(5423) << QString() << true;
+    QTest::newRow("exempt, thousands") << "7.663,54*" << qint64(766354) << QString() << true;
+    QTest::newRow("exempt, a blank before the mark") << "8,99 *" << qint64(899) << QString() << true;
+    QTest::newRow("point decimal") << "2504.84" << qint64(250484) << QString() << false;
+    QTest::newRow("blanks around") << "  8,99 " << qint64(899) << QString() << false;
+    QTest::newRow("em dash") << "\u2014" << qint64(-1) << QString() << false;
+    QTest::newRow("en dash") << "\u2013" << qint64(-1) << QString() << false;
+    QTest::newRow("two dashes") << "--" << qint64(-1) << QString() << false;
+    QTest::newRow("dash of the records") << "- (*)" << qint64(-1) << QString() << false;
+    QTest::newRow("an asterisk alone") << "*" << qint64(-1) << "PMC que não é um número" << false;
+    QTest::newRow("three decimals") << "1.851" << qint64(-1) << "PMC com mais de duas casas decimais" << false;
 }
 
 void TestImportaLista::testParsePrice()
@@ -401,10 +415,13 @@ void TestImportaLista::testParsePrice()
     QFETCH(QString, text);
     QFETCH(qint64, cents);
     QFETCH(QString, reason);
+    QFETCH(bool, exempt);
     QString why;
-    const std::optional<qint64> price = Catalogue::parsePrice(text, &why);
+    bool marked = false;
+    const std::optional<qint64> price = Catalogue::parsePrice(text, &why, &marked);
     QCOMPARE(price.value_or(-1), cents);
     QCOMPARE(why, reason);
+    QCOMPARE(marked, exempt);
 }
 
 void TestImportaLista::testParseRate_data()
@@ -424,6 +441,12 @@ void TestImportaLista::testParseRate_data()
                           << "0" << 0 << false;
     QTest::newRow("accented and mixed case") << "pmc 20,5% alc"
                                              << "20,5" << 2050 << true;
+    QTest::newRow("a published typo") << "PMC 22 %  ALLC"
+                                      << "22" << 2200 << true;
+    QTest::newRow("two blanks before ALC") << "PMC 18 %  ALC"
+                                           << "18" << 1800 << true;
+    QTest::newRow("a footnote's digit") << "PMC 20,5%2"
+                                        << "20,5" << 2050 << false;
     QTest::newRow("no rate") << "PMC SEM IMPOSTOS" << QString() << 0 << false;
     QTest::newRow("unknown suffix") << "PMC 18% ST" << QString() << 0 << false;
 }
@@ -463,6 +486,26 @@ void TestImportaLista::testEdition()
     QFETCH(QStringList, notes);
     QFETCH(QDate, edition);
     QCOMPARE(PriceList::editionFrom(notes), edition);
+}
+
+void TestImportaLista::testEditionFromFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("edition");
+
+    QTest::newRow("consumer list") << "lista_pmc_20261109_111901662.xlsx" << QDate(2026, 11, 9);
+    QTest::newRow("conformity list") << "xls_conformidade_site_20261109_111901662.xls" << QDate(2026, 11, 9);
+    QTest::newRow("the date last") << "lista_pmc_20261109.xlsx" << QDate(2026, 11, 9);
+    QTest::newRow("open data") << "TA_PRECO_MEDICAMENTO.csv" << QDate();
+    QTest::newRow("no such day") << "lista_pmc_20261131_111901662.xlsx" << QDate();
+    QTest::newRow("digits of a time only") << "lista_111901662.xlsx" << QDate();
+}
+
+void TestImportaLista::testEditionFromFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QDate, edition);
+    QCOMPARE(PriceList::editionFromFileName(name), edition);
 }
 
 void TestImportaLista::testNumericEanCells_data()

@@ -109,6 +109,43 @@ INSERT INTO apresentacao_tarja VALUES (101, 'Tarja Vermelha', 0);
 INSERT INTO apresentacao_tarja VALUES (802, 'Tarja Preta', 1);
 )sql";
 
+// The list as it is published: an ICMS-exempt price, hospital-only presentations with and without a factory
+// price, one not sold in 2025, and the class spellings of real editions; edition of 09/11/2026.
+const char* const kPublicado = R"sql(
+INSERT INTO produto VALUES (20, 'Publicado', 1);
+INSERT INTO lista_preco VALUES ('lista_pmc_20261109_111901662.xlsx', '2026-11-09');
+INSERT INTO lista_aliquota VALUES (1, '18', 18, 0);
+INSERT INTO apresentacao VALUES (2001, 20, '01 isento');
+INSERT INTO apresentacao VALUES (2002, 20, '02 hospitalar com PF');
+INSERT INTO apresentacao VALUES (2003, 20, '03 hospitalar sem PF');
+INSERT INTO apresentacao VALUES (2004, 20, '04 não comercializado');
+INSERT INTO apresentacao VALUES (2005, 20, '05 classe desconhecida');
+INSERT INTO apresentacao VALUES (2006, 20, '06 dois brancos');
+INSERT INTO apresentacao VALUES (2007, 20, '07 venda livre');
+INSERT INTO apresentacao VALUES (2008, 20, '08 tarja traço');
+INSERT INTO apresentacao VALUES (2009, 20, '09 sem informações');
+INSERT INTO apresentacao VALUES (2010, 20, '10 duas marcas');
+INSERT INTO apresentacao VALUES (2011, 20, '11 preta');
+INSERT INTO apresentacao_preco VALUES (2001, 1, 54.23);
+INSERT INTO apresentacao_preco VALUES (2004, 1, 8.99);
+INSERT INTO apresentacao_preco VALUES (2011, 1, 1234.56);
+INSERT INTO apresentacao_pf VALUES (2001, 1, 40.00);
+INSERT INTO apresentacao_pf VALUES (2002, 1, 812.40);
+INSERT INTO apresentacao_tarja VALUES (2001, 'Tarja Vermelha(*)', 0);
+INSERT INTO apresentacao_tarja VALUES (2002, 'Tarja Vermelha sob restrição', 1);
+INSERT INTO apresentacao_tarja VALUES (2003, NULL, 1);
+INSERT INTO apresentacao_tarja VALUES (2004, 'Tarja Sem Tarja', 0);
+INSERT INTO apresentacao_tarja VALUES (2005, '- (*)', 0);
+INSERT INTO apresentacao_tarja VALUES (2006, 'Tarja  Vermelha', 0);
+INSERT INTO apresentacao_tarja VALUES (2007, 'Venda Livre', 0);
+INSERT INTO apresentacao_tarja VALUES (2008, 'Tarja -(*)', 0);
+INSERT INTO apresentacao_tarja VALUES (2009, 'Sem informações de tarja (*)', 0);
+INSERT INTO apresentacao_tarja VALUES (2010, '(**)', 0);
+INSERT INTO apresentacao_tarja VALUES (2011, 'Tarja Preta', 0);
+INSERT INTO apresentacao_registro VALUES (2001, '1000000000200', '500000000000100', 1, NULL);
+INSERT INTO apresentacao_registro VALUES (2004, '1000000000203', '500000000000103', 0, 2025);
+)sql";
+
 // What the window should show for each listed product, in list order.
 struct Produto
 {
@@ -311,6 +348,11 @@ private slots:
     void moneyInBrazilianFormat();
     void gtinCheckDigit_data();
     void gtinCheckDigit();
+    void publishedListInTheClerksWords_data();
+    void publishedListInTheClerksWords();
+    void staleListNamedInTheTitle_data();
+    void staleListNamedInTheTitle();
+    void databaseBeforeTheExemptionsShowsItsPrices();
 
 private:
     /// Closes every window and reconnects the data module to path; the products window then opens anew.
@@ -321,6 +363,7 @@ private:
     QTemporaryDir m_dir;
     QString m_bancoCatalogo;
     QString m_bancoPrecos;
+    QString m_bancoPublicado;
 };
 
 void TestProdutos::initTestCase()
@@ -333,6 +376,12 @@ void TestProdutos::initTestCase()
     m_bancoPrecos = m_dir.filePath(QStringLiteral("precos.fdb"));
     const QString error = TestDatabase::create(m_bancoPrecos, QString::fromUtf8(kFixture) + QString::fromUtf8(kPrecos));
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_bancoPublicado = m_dir.filePath(QStringLiteral("publicado.fdb"));
+    const QString publicado =
+        TestDatabase::create(m_bancoPublicado, QString::fromUtf8(kFixture) + QString::fromUtf8(kPublicado));
+    QVERIFY2(publicado.isEmpty(), qPrintable(publicado));
+    // The lists' ages are counted to a day of the test's own.
+    DM->Precos.setHoje(QDate(2026, 12, 20));
 }
 
 void TestProdutos::usaBanco(const QString& path)
@@ -1224,17 +1273,17 @@ void TestProdutos::presentationColumnsWithPrices()
     QCOMPARE(titulos, (QStringList{"Apresentação", "EAN", "Tarja", "PMC 18%"}));
     QCOMPARE(largura, 693);
     QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
-             QStringLiteral("Lista CMED de 08/12/2026"));
+             QStringLiteral("Lista CMED de 08/12/2026, há 12 dias"));
 
     clicaLinha(Acido + 1);
     QCOMPARE(column(grid, 0), lista()[Acido].apresentacoes);
     QCOMPARE(column(grid, 1), (QStringList{"7890000000017", "", "7896016807442"}));
-    QCOMPARE(column(grid, 2), (QStringList{"", "", "Tarja Vermelha"}));
+    QCOMPARE(column(grid, 2), (QStringList{"", "", "Vermelha"}));
     QCOMPARE(column(grid, 3), (QStringList{"", "", "R$ 1.851,53"}));
     QVERIFY(model->index(2, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     clicaLinha(Dorflex + 1);
     QCOMPARE(column(grid, 1), (QStringList{"", "7890000000024"}));
-    QCOMPARE(column(grid, 2), (QStringList{"", "Tarja Preta, uso hospitalar"}));
+    QCOMPARE(column(grid, 2), (QStringList{"", "Preta, uso hospitalar"}));
     QCOMPARE(column(grid, 3), (QStringList{"", "R$ 12,50"}));
 }
 
@@ -1253,7 +1302,7 @@ void TestProdutos::pmcRateFromConfiguration_data()
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<QString>("dica");
 
-    const QString lista = QStringLiteral("Lista CMED de 08/12/2026");
+    const QString lista = QStringLiteral("Lista CMED de 08/12/2026, há 12 dias");
     QTest::newRow("18") << "18"
                         << "PMC 18%" << lista;
     QTest::newRow("not configured") << ""
@@ -1280,6 +1329,7 @@ void TestProdutos::pmcRateFromConfiguration()
 
     usaBanco(m_bancoPrecos);
     ListaPrecos precos(DM->Conexao, DM->Transacao1);
+    precos.setHoje(QDate(2026, 12, 20));
     precos.carrega(aliquota);
     QVERIFY(precos.temPrecos());
     QCOMPARE(precos.tituloPmc(), titulo);
@@ -1341,6 +1391,123 @@ void TestProdutos::gtinCheckDigit()
     QFETCH(QString, texto);
     QFETCH(bool, valido);
     QCOMPARE(ListaPrecos::gtinValido(texto), valido);
+}
+
+void TestProdutos::publishedListInTheClerksWords_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("tarja");
+    QTest::addColumn<QString>("dicaTarja");
+    QTest::addColumn<QString>("preco");
+    QTest::addColumn<QString>("dicaPreco");
+    QTest::addColumn<bool>("cinza");
+
+    const QString registro = QStringLiteral("informação do registro sanitário");
+    const QString naoComercializado = QStringLiteral("não comercializado em 2025");
+    QTest::newRow("exempt") << 0 << "Vermelha" << registro << "R$ 54,23*"
+                            << "isento de ICMS" << false;
+    QTest::newRow("hospital-only with its factory price")
+        << 1 << "Vermelha sob restrição, uso hospitalar" << QString() << "uso hospitalar, PF R$ 812,40"
+        << "uso hospitalar: a lista não dá preço ao consumidor; PF é o preço de fábrica" << false;
+    QTest::newRow("hospital-only without a class or factory price")
+        << 2 << "uso hospitalar" << QString() << "uso hospitalar"
+        << "uso hospitalar: a lista não dá preço ao consumidor" << false;
+    QTest::newRow("not sold") << 3 << "Venda livre" << naoComercializado << "R$ 8,99" << naoComercializado << true;
+    QTest::newRow("a class the list does not know")
+        << 4 << "não informada" << registro << QString() << QString() << false;
+    QTest::newRow("two blanks") << 5 << "Vermelha" << QString() << QString() << QString() << false;
+    QTest::newRow("free sale") << 6 << "Venda livre" << QString() << QString() << QString() << false;
+    QTest::newRow("a dash after the word") << 7 << "não informada" << registro << QString() << QString() << false;
+    QTest::newRow("no information") << 8 << "não informada" << registro << QString() << QString() << false;
+    QTest::newRow("the other mark alone") << 9 << "não informada" << QString() << QString() << QString() << false;
+    QTest::newRow("black, no exemption") << 10 << "Preta" << QString() << "R$ 1.234,56" << QString() << false;
+}
+
+void TestProdutos::publishedListInTheClerksWords()
+{
+    QFETCH(int, row);
+    QFETCH(QString, tarja);
+    QFETCH(QString, dicaTarja);
+    QFETCH(QString, preco);
+    QFETCH(QString, dicaPreco);
+    QFETCH(bool, cinza);
+
+    usaBanco(m_bancoPublicado);
+    digita(localizar(), QStringLiteral("publ"));
+    QCOMPARE(texto("DescProduto"), QStringLiteral("Publicado"));
+    DBGrid* grid = apresentacoes();
+    QAbstractItemModel* model = grid->model();
+    QCOMPARE(model->rowCount(), 11);
+    QCOMPARE(model->index(row, 2).data().toString(), tarja);
+    QCOMPARE(model->index(row, 2).data(Qt::ToolTipRole).toString(), dicaTarja);
+    QCOMPARE(model->index(row, 3).data().toString(), preco);
+    QCOMPARE(model->index(row, 3).data(Qt::ToolTipRole).toString(), dicaPreco);
+    // Both read whole, not cut short by their columns.
+    const int margens = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 2;
+    QVERIFY(grid->fontMetrics().horizontalAdvance(tarja) + margens < grid->columnWidth(2));
+    QVERIFY(grid->fontMetrics().horizontalAdvance(preco) + margens < grid->columnWidth(3));
+    // A presentation not sold: its whole row in grey, and why on every cell.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant cor = model->index(row, c).data(Qt::ForegroundRole);
+        QCOMPARE(cor.isValid() && cor.value<QColor>() == QColor(128, 128, 128), cinza);
+    }
+    QCOMPARE(model->index(row, 0).data(Qt::ToolTipRole).toString(),
+             cinza ? QStringLiteral("não comercializado em 2025") : QString());
+}
+
+void TestProdutos::staleListNamedInTheTitle_data()
+{
+    QTest::addColumn<QDate>("hoje");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("dica");
+
+    QTest::newRow("56 days") << QDate(2027, 1, 4) << "PMC 18% (há 56 dias)"
+                             << "Lista CMED de 09/11/2026, há 56 dias";
+    QTest::newRow("46 days") << QDate(2026, 12, 25) << "PMC 18% (há 46 dias)"
+                             << "Lista CMED de 09/11/2026, há 46 dias";
+    QTest::newRow("45 days") << QDate(2026, 12, 24) << "PMC 18%"
+                             << "Lista CMED de 09/11/2026, há 45 dias";
+    QTest::newRow("a day") << QDate(2026, 11, 10) << "PMC 18%"
+                           << "Lista CMED de 09/11/2026, há 1 dia";
+    QTest::newRow("the same day") << QDate(2026, 11, 9) << "PMC 18%"
+                                  << "Lista CMED de 09/11/2026, de hoje";
+}
+
+void TestProdutos::staleListNamedInTheTitle()
+{
+    QFETCH(QDate, hoje);
+    QFETCH(QString, titulo);
+    QFETCH(QString, dica);
+
+    DM->Precos.setHoje(hoje);
+    usaBanco(m_bancoPublicado);
+    DM->Precos.setHoje(QDate(2026, 12, 20));
+    QAbstractItemModel* model = apresentacoes()->model();
+    QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), titulo);
+    QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), dica);
+    // The title is on show, not cut.
+    QHeaderView* header = apresentacoes()->horizontalHeader();
+    QVERIFY(header->fontMetrics().horizontalAdvance(titulo) < header->sectionSize(3));
+}
+
+// A database made before the exemption, the factory price and the sales were kept: its prices as before.
+void TestProdutos::databaseBeforeTheExemptionsShowsItsPrices()
+{
+    const QString antigo = m_dir.filePath(QStringLiteral("antigo.fdb"));
+    if (!QFile::exists(antigo)) {
+        const QString error = TestDatabase::create(antigo, QString::fromUtf8(kFixture) + QString::fromUtf8(kPrecos) +
+                                                               QStringLiteral("DROP TABLE apresentacao_registro;\n"
+                                                                              "DROP TABLE apresentacao_pf;\n"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    usaBanco(antigo);
+    DBGrid* grid = apresentacoes();
+    QCOMPARE(grid->model()->columnCount(), 4);
+    clicaLinha(Dorflex + 1);
+    QCOMPARE(column(grid, 2), (QStringList{"", "Preta, uso hospitalar"}));
+    QCOMPARE(column(grid, 3), (QStringList{"", "R$ 12,50"}));
+    clicaLinha(Acido + 1);
+    QCOMPARE(column(grid, 3), (QStringList{"", "", "R$ 1.851,53"}));
 }
 
 QTEST_MAIN(TestProdutos)

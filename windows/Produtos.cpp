@@ -150,14 +150,53 @@ void TfrmProdutos::MostraPrecos()
     }
     // The description narrows so that the grid keeps its designed width.
     DBGrid* grade = m_ui->DBGrid2;
-    grade->setQuery(DM->Precos.qrApresentacaoPreco,
+    Query& query = DM->Precos.qrApresentacaoPreco;
+    grade->setQuery(query,
                     {{QStringLiteral("APR_DESCRICAO"), QStringLiteral("Apresentação")},
                      {QStringLiteral("EAN"), QStringLiteral("EAN")},
                      {QStringLiteral("TARJA"), QStringLiteral("Tarja")},
                      {QStringLiteral("PMC"), DM->Precos.tituloPmc()}},
-                    {340, 88, 180, 85});
+                    {240, 88, 200, 165});
     grade->queryModel()->setColumnFormat(3, &ListaPrecos::formataReais, Qt::AlignRight);
     grade->queryModel()->setTitleToolTip(3, DM->Precos.dicaPmc());
+    // What the list's codes mean, in the clerk's words: the class, why a price is missing, the exemption's
+    // mark, and a presentation not sold in grey.
+    grade->queryModel()->setCellData([&query](int row, int column, int role) -> QVariant {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole) {
+            return QVariant();
+        }
+        const auto campo = [&](const char* nome) {
+            const int at = query.fieldIndex(QLatin1String(nome));
+            return at < 0 ? QString() : query.text(row, at).trimmed();
+        };
+        const bool hospitalar = campo("HOSPITALAR") == QLatin1String("1");
+        const bool isento = campo("ISENTO") == QLatin1String("1");
+        const QString naoComercializado = campo("NAO_COMERC");
+        if (role == Qt::ForegroundRole) {
+            return naoComercializado.isEmpty() ? QVariant() : QVariant(QColor(128, 128, 128));
+        }
+        QString dica;
+        if (column == 2) {
+            if (role == Qt::DisplayRole) {
+                return ListaPrecos::textoTarja(campo("TARJA"), hospitalar);
+            }
+            if (ListaPrecos::tarja(campo("TARJA")).registro) {
+                dica = QStringLiteral("informação do registro sanitário");
+            }
+        } else if (column == 3) {
+            if (role == Qt::DisplayRole) {
+                return ListaPrecos::textoPreco(campo("PMC"), isento, hospitalar, campo("PF"));
+            }
+            dica = ListaPrecos::dicaPreco(campo("PMC"), isento, hospitalar, campo("PF"));
+        } else if (role == Qt::DisplayRole) {
+            return QVariant();
+        }
+        if (!naoComercializado.isEmpty()) {
+            dica += (dica.isEmpty() ? QString() : QStringLiteral("\n")) +
+                    QStringLiteral("não comercializado em %1").arg(naoComercializado);
+        }
+        return dica.isEmpty() ? QVariant() : QVariant(dica);
+    });
 }
 
 void TfrmProdutos::AtualizaProdutos()

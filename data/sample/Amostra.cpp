@@ -253,7 +253,12 @@ QString Amostra::build(const QString& folder, int products, bool everyProduct)
                        " || ', grupos ' || (SELECT COUNT(*) FROM grupo_acao_terapeutica)"
                        " || ', subgrupos ' || (SELECT COUNT(*) FROM subgrupo_acao_terapeutica)"
                        " || ', codigos de barras ' || (SELECT COUNT(*) FROM apresentacao_ean)"
-                       " || ', precos ' || (SELECT COUNT(*) FROM apresentacao_preco) AS resumo FROM rdb$database"),
+                       " || ', precos ' || (SELECT COUNT(*) FROM apresentacao_preco)"
+                       " || ', so hospitalares ' || (SELECT COUNT(DISTINCT pf_codigo_apr) FROM apresentacao_pf)"
+                       " || ', isentas de ICMS ' || (SELECT COUNT(*) FROM apresentacao_registro"
+                       " WHERE reg_isento_icms = 1)"
+                       " || ', nao comercializadas ' || (SELECT COUNT(*) FROM apresentacao_registro"
+                       " WHERE reg_nao_comerc_ano IS NOT NULL) AS resumo FROM rdb$database"),
         std::nullopt,
         [&summary](Query& q) {
             summary = q.fieldText(QStringLiteral("RESUMO"));

@@ -93,12 +93,24 @@ BEGIN
             VALUES (:apr, 2, CAST(:ean AS BIGINT), :ean);
     END
     base = (500 + MOD(h / 7, 150000)) / 100.00;
-    INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc)
-        SELECT :apr, ali_codigo, CAST(:base * 100 / (100 - ali_valor) AS NUMERIC(15,2)) FROM lista_aliquota;
     t = MOD(h / 11, 20);
+    /* A hospital-only presentation (one in twenty) has a factory price and no PMC, as the list gives it. */
+    IF (t = 19) THEN
+        INSERT INTO apresentacao_pf (pf_codigo_apr, pf_codigo_ali, pf_valor)
+            SELECT :apr, ali_codigo, CAST(:base * 75 / (100 - ali_valor) AS NUMERIC(15,2)) FROM lista_aliquota;
+    ELSE
+        INSERT INTO apresentacao_preco (pre_codigo_apr, pre_codigo_ali, pre_pmc)
+            SELECT :apr, ali_codigo, CAST(:base * 100 / (100 - ali_valor) AS NUMERIC(15,2)) FROM lista_aliquota;
+    /* The class as real editions spell it, the unknown one among them. */
     INSERT INTO apresentacao_tarja (tar_codigo_apr, tar_tarja, tar_hospitalar)
-        VALUES (:apr, TRIM(CASE WHEN :t < 10 OR :t = 19 THEN 'Tarja Vermelha' WHEN :t < 15 THEN 'Venda Livre'
-            WHEN :t < 17 THEN 'Tarja Vermelha sob restrição' ELSE 'Tarja Preta' END), IIF(:t = 19, 1, 0));
+        VALUES (:apr, TRIM(CASE WHEN :t < 8 OR :t = 19 THEN 'Tarja Vermelha' WHEN :t = 8 THEN 'Tarja Vermelha(*)'
+            WHEN :t = 9 THEN 'Tarja  Vermelha' WHEN :t < 13 THEN 'Venda Livre' WHEN :t < 15 THEN 'Tarja Sem Tarja'
+            WHEN :t < 17 THEN 'Tarja Vermelha sob restrição' WHEN :t = 17 THEN 'Tarja Preta' ELSE '- (*)' END),
+            IIF(:t = 19, 1, 0));
+    /* Registration and GGREM codes; one in ten ICMS-exempt, one in twenty-five not sold in 2025. */
+    INSERT INTO apresentacao_registro (reg_codigo_apr, reg_registro, reg_ggrem, reg_isento_icms, reg_nao_comerc_ano)
+        VALUES (:apr, '1' || LPAD(:apr, 12, '0'), '5' || LPAD(:apr, 14, '0'), IIF(MOD(:h / 13, 10) = 0, 1, 0),
+            IIF(MOD(:h / 17, 25) = 0, 2025, NULL));
 END^
 
 /* One product with its presentations and links, all taken from its formula

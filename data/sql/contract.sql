@@ -81,7 +81,9 @@ CREATE TABLE apresentacao (
 
 /* The price list's data beyond the catalogue, read only by the bar-code
    search and the prices of the presentations grid. Absent tables or no
-   row in lista_preco: the program shows the catalogue alone. */
+   row in lista_preco: the program shows the catalogue alone; without
+   apresentacao_registro and apresentacao_pf (databases made before them)
+   the prices are shown without exemption, factory price or sales. */
 
 /* The list the data came from: its file and, when its notes give one,
    the date of its edition. One row. */
@@ -125,6 +127,30 @@ CREATE TABLE apresentacao_tarja (
     tar_tarja         VARCHAR(60),
     tar_hospitalar    INTEGER NOT NULL,
     CONSTRAINT pk_apresentacao_tarja PRIMARY KEY (tar_codigo_apr)
+);
+
+/* What the list tells of a presentation beyond its class and prices:
+   its registration (13 digits) and GGREM (15 digits, the list's own key
+   of a presentation) codes, NULL when the list gives none; whether its
+   prices are exempt from ICMS (the list marks them with an asterisk);
+   and, when the list's COMERCIALIZACAO column says it was not sold, that
+   column's year (NULL otherwise). */
+CREATE TABLE apresentacao_registro (
+    reg_codigo_apr      INTEGER NOT NULL,
+    reg_registro        VARCHAR(13),
+    reg_ggrem           VARCHAR(15),
+    reg_isento_icms     INTEGER NOT NULL,
+    reg_nao_comerc_ano  INTEGER,
+    CONSTRAINT pk_apresentacao_registro PRIMARY KEY (reg_codigo_apr)
+);
+
+/* Factory price (PF) of a presentation, kept under the PMC column of the
+   same rate (a hospital-only presentation has a PF and no PMC). */
+CREATE TABLE apresentacao_pf (
+    pf_codigo_apr  INTEGER NOT NULL,
+    pf_codigo_ali  INTEGER NOT NULL,
+    pf_valor       NUMERIC(15,2) NOT NULL,
+    CONSTRAINT pk_apresentacao_pf PRIMARY KEY (pf_codigo_apr, pf_codigo_ali)
 );
 
 /* Regulatory type of a product (Novo, Referência, Genérico, ...). */
@@ -183,6 +209,8 @@ CREATE INDEX ix_produto_patologia_pat ON produto_patologia (prp_codigo_pat);
 CREATE INDEX ix_produto_subgrupo_sub ON produto_subgrupo (psu_codigo_gat, psu_codigo_sat);
 CREATE INDEX ix_produto_similar_sim ON produto_similar (psi_codigo_sim);
 CREATE INDEX ix_apresentacao_ean ON apresentacao_ean (ean_codigo);
+CREATE INDEX ix_apresentacao_ggrem ON apresentacao_registro (reg_ggrem);
+CREATE INDEX ix_apresentacao_registro ON apresentacao_registro (reg_registro);
 
 COMMIT;
 

@@ -199,7 +199,36 @@ ListaFixture ListaFixture::large(int rows)
     auto substance = [&](int i) {
         return QStringLiteral("%1%2 %3").arg(QLatin1String(stems[i % 16])).arg(QChar('A' + (i / 16) % 26)).arg(i);
     };
+    // The class spellings of real editions.
+    static const char* const tarjas[] = {"Tarja Vermelha",
+                                         "Tarja Vermelha(*)",
+                                         "Tarja  Vermelha",
+                                         "Venda Livre",
+                                         "Tarja Sem Tarja",
+                                         "Tarja Preta",
+                                         "Tarja Vermelha sob restrição",
+                                         "- (*)",
+                                         "Sem informações de tarja (*)",
+                                         "(**)"};
+    // As the list writes its prices: hospital-only rows without one, ICMS-exempt ones with the asterisk,
+    // thousands separators, and number cells.
+    auto pmc18 = [](int r, bool hospitalar) {
+        const int cents = 500 + int((quint32(r) * 40503u) % 900000u);
+        const QString reais = QString::number(cents / 100);
+        const QString centavos = QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+        if (hospitalar) {
+            return QStringLiteral("-");
+        }
+        if (r % 10 == 3) {
+            return reais + QLatin1Char(',') + centavos + QLatin1Char('*');
+        }
+        if (r % 2 == 0 && reais.size() > 3) {
+            return reais.chopped(3) + QLatin1Char('.') + reais.right(3) + QLatin1Char(',') + centavos;
+        }
+        return reais + QLatin1Char('.') + centavos;
+    };
     for (int r = 0; r < rows; ++r) {
+        const bool hospitalar = r % 20 == 7;
         const int product = r / 3;
         const quint32 h = quint32(product) * 2654435761u;
         const int lab = int(h % labs);
@@ -212,8 +241,225 @@ ListaFixture ListaFixture::large(int rows)
              QStringLiteral("LABORATÓRIO %1 LTDA").arg(lab),
              QStringLiteral("789%1").arg(r + 1, 10, 10, QLatin1Char('0')), "-", "-", brand(h, product),
              QStringLiteral("%1 MG COM CT BL AL PLAS TRANS X %2").arg(50 * (1 + product % 10)).arg(10 * (1 + r % 3)),
-             QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20])});
+             QString::fromUtf8(classes[(h >> 4) % 10]), QString::fromUtf8(types[(h >> 16) % 20]),
+             QString::fromUtf8(tarjas[(h >> 5) % 10]), hospitalar ? QStringLiteral("Sim") : QStringLiteral("Não"),
+             pmc18(r, hospitalar)});
     }
+    return f;
+}
+
+ListaFixture ListaFixture::published(Published shape)
+{
+    // The published columns that matter, among others that the importer ignores; two titles as editions
+    // really wrote them ("CÓDIGO GGREM " with a trailing blank, "PMC 22 %  ALLC", "PF 20,5%2").
+    const bool government = shape == Published::Government;
+    QStringList titles = {"SUBSTÂNCIA",
+                          "CNPJ",
+                          "LABORATÓRIO",
+                          "CÓDIGO GGREM ",
+                          "REGISTRO",
+                          "EAN 1",
+                          "EAN 2",
+                          "EAN 3",
+                          "PRODUTO",
+                          "APRESENTAÇÃO",
+                          "CLASSE TERAPÊUTICA",
+                          "TIPO DE PRODUTO (STATUS DO PRODUTO)",
+                          "REGIME DE PREÇO",
+                          "PF Sem Impostos",
+                          "PF 0%",
+                          "PF 18%",
+                          "PF 20,5%2"};
+    if (government) {
+        titles << "PMVG Sem Impostos"
+               << "PMVG 0%"
+               << "PMVG 18%"
+               << "PMVG 20,5%";
+    } else {
+        titles << "PMC 0%"
+               << "PMC 18%"
+               << "PMC 18 %  ALC"
+               << "PMC 20,5%"
+               << "PMC 22 %  ALLC";
+    }
+    titles << "RESTRIÇÃO HOSPITALAR"
+           << "CAP"
+           << "CONFAZ 87"
+           << "ICMS 0%"
+           << "COMERCIALIZAÇÃO 2025"
+           << "TARJA";
+
+    ListaFixture f;
+    const QList<Row> notes = {
+        textRow({"LISTA DE PREÇOS DE MEDICAMENTOS"}),
+        textRow({"PREÇOS FÁBRICA E MÁXIMOS DE VENDA AO GOVERNO E AO CONSUMIDOR"}),
+        textRow({"Publicada em 09/11/2026 17h30min"}),
+        textRow({"O asterisco (*) indica preço isento de ICMS (Convênio CONFAZ 87/02 ou ICMS 0%)."}),
+    };
+    switch (shape) {
+    case Published::TwoSheets:
+    case Published::Government:
+        f.sheetsBefore << Sheet{QStringLiteral("Cabeçalho"), notes};
+        f.sheetName = government ? QStringLiteral("Lista PMVG") : QStringLiteral("Lista PMC");
+        break;
+    case Published::NotesAbove:
+        f.rows = notes;
+        f.rows[2] = textRow({"Atualizada em 09/11/2026"});
+        f.rows << Row();
+        break;
+    case Published::OpenData:
+        // Legal text only: the edition comes from nowhere in the file.
+        for (int i = 0; i < 41; ++i) {
+            f.rows << textRow({QStringLiteral("Art. %1. Os preços desta lista obedecem à Lei nº 10.742/2003; "
+                                              "consulte as resoluções; vigentes.")
+                                   .arg(i + 1)});
+        }
+        break;
+    }
+    f.headerRow = int(f.rows.size());
+    f.rows << textRow(titles);
+
+    const QString cnpj = QStringLiteral("44.444.444/0001-44");
+    const QString lab = QStringLiteral("DELTA FARMACÊUTICA S.A.");
+    const int pfAt = int(titles.indexOf("PF Sem Impostos"));
+    const int priceAt = pfAt + 4; // the first PMC (or PMVG) column
+    // produto, apresentação, tarja, hospital-only, CONFAZ 87, sold in 2025, PF 18%, the five PMC cells
+    struct Data
+    {
+        const char* produto;
+        const char* apresentacao;
+        const char* tarja;
+        const char* hospitalar;
+        const char* confaz;
+        const char* comercializado;
+        const char* pf;
+        QStringList pmc; // 0%, 18%, 18% ALC, 20,5%, 22% ALC
+    };
+    const QList<Data> data = {
+        {"ISENTOL",
+         "500 MG COM CT BL AL PLAS X 20",
+         "Tarja Vermelha(*)",
+         "Não",
+         "Sim",
+         "Sim",
+         "40,00*",
+         {"50,12*", "54,23*", "54,23*", "55,01*", "56,00*"}},
+        {"MILHAREX",
+         "1 G PO LIOF INJ CT FA VD X 1",
+         "Tarja  Vermelha",
+         "Não",
+         "Não",
+         "Sim",
+         "2504.84",
+         {"3.010,00", "1.234,56", "1.200,00", "1.260,10", "1.280,99"}},
+        {"HOSPITALIX",
+         "10 MG/ML SOL INJ CT 5 AMP X 2 ML",
+         "Tarja Vermelha sob restrição",
+         "Sim",
+         "Não",
+         "Sim",
+         "812,40",
+         {"-", "—", "–", "--", "- (*)"}},
+        {"PARADOX",
+         "100 MG COM CT BL AL X 10",
+         "Tarja Sem Tarja",
+         "Não",
+         "Não",
+         "Não",
+         "6,10",
+         {"7,10", " 8,99 ", "8,50", "9,02", "9,30"}},
+        {"INCOGNIL",
+         "5 MG COM CT BL AL X 30",
+         "- (*)",
+         "Não",
+         "Sim",
+         "Sim",
+         "6000,00*",
+         {"7000,00*", "7663,54*", "7600,00*", "7700,00*", "7800,00*"}},
+        {"LIVREX",
+         "XPE CT FR X 100 ML",
+         "Venda Livre",
+         "Não",
+         "Não",
+         "Sim",
+         "10,00",
+         {"12,00", "13,45", "13,00", "13,80", "14,00"}},
+        {"MORFEX",
+         "10 MG COM CT BL AL X 30",
+         "Tarja Preta",
+         "Não",
+         "Não",
+         "Sim",
+         "20,00",
+         {"25,00", "N/D", "27,00", "28,00", "29,00"}},
+        {"SEMTARJA",
+         "2 MG COM CT BL AL X 10",
+         "Sem informações de tarja (*)",
+         "Não",
+         "Não",
+         "Sim",
+         "3,00",
+         {"4,00", "4,50", "4,40", "4,60", "4,70"}},
+    };
+    for (int i = 0; i < data.size(); ++i) {
+        const Data& d = data.at(i);
+        Row row;
+        for (const QString& title : std::as_const(titles)) {
+            QString text;
+            const int at = int(row.size());
+            if (title == "SUBSTÂNCIA") {
+                // The open data's substance lists keep their ';' inside quotes.
+                text = QStringLiteral("SUBSTÂNCIA %1;CLORIDRATO DE %1").arg(QLatin1String(d.produto));
+            } else if (title == "CNPJ") {
+                text = cnpj;
+            } else if (title == "LABORATÓRIO") {
+                text = lab;
+            } else if (title.startsWith("CÓDIGO GGREM")) {
+                text = QStringLiteral("5%1").arg(100 + i, 14, 10, QLatin1Char('0'));
+            } else if (title == "REGISTRO") {
+                text = QStringLiteral("1%1").arg(200 + i, 12, 10, QLatin1Char('0'));
+            } else if (title == "EAN 1") {
+                text = QStringLiteral("789%1").arg(3000 + i, 9, 10, QLatin1Char('0'));
+                // The check digit.
+                int sum = 0;
+                for (int k = 0; k < 12; ++k) {
+                    sum += (text.at(k).unicode() - '0') * (k % 2 == 0 ? 1 : 3);
+                }
+                text += QString::number((10 - sum % 10) % 10);
+            } else if (title == "EAN 2" || title == "EAN 3") {
+                text = QStringLiteral("-");
+            } else if (title == "PRODUTO") {
+                text = QString::fromUtf8(d.produto);
+            } else if (title == "APRESENTAÇÃO") {
+                text = QString::fromUtf8(d.apresentacao);
+            } else if (title == "CLASSE TERAPÊUTICA") {
+                text = QStringLiteral("N02B0 - ANALGÉSICOS NÃO NARCÓTICOS");
+            } else if (title == "TIPO DE PRODUTO (STATUS DO PRODUTO)") {
+                text = QStringLiteral("Similar");
+            } else if (title == "REGIME DE PREÇO") {
+                text = QStringLiteral("Regulado");
+            } else if (title == "PF 18%") {
+                text = QString::fromUtf8(d.pf);
+            } else if (title.startsWith("PF")) {
+                text = QStringLiteral("1,00");
+            } else if (at >= priceAt && at < priceAt + 5) {
+                text = government ? QStringLiteral("2,00") : d.pmc.at(at - priceAt);
+            } else if (title == "RESTRIÇÃO HOSPITALAR") {
+                text = QString::fromUtf8(d.hospitalar);
+            } else if (title == "CONFAZ 87" || title == "ICMS 0%") {
+                text = QString::fromUtf8(d.confaz);
+            } else if (title == "COMERCIALIZAÇÃO 2025") {
+                text = QString::fromUtf8(d.comercializado);
+            } else if (title == "TARJA") {
+                text = QString::fromUtf8(d.tarja);
+            } else {
+                text = QStringLiteral("Não");
+            }
+            row << Cell{text, false};
+        }
+        f.rows << row;
+    }
+    f.rows << Row() << textRow({"Fonte: CMED."});
     return f;
 }
 
@@ -240,17 +486,22 @@ QString ListaFixture::writeXlsx(const QString& path, bool inlineStrings) const
     if (!book) {
         return QStringLiteral("libxlsxwriter cannot create %1").arg(path);
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Planilha1");
-    for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size(); ++c) {
-            const Cell& cell = rows[r][c];
-            if (cell.text.isEmpty()) {
-                continue;
-            }
-            if (cell.number) {
-                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toDouble(), nullptr);
-            } else {
-                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(), nullptr);
+    QList<Sheet> sheets = sheetsBefore;
+    sheets << Sheet{sheetName, rows};
+    sheets << sheetsAfter;
+    for (const Sheet& s : std::as_const(sheets)) {
+        lxw_worksheet* sheet = workbook_add_worksheet(book, s.name.toUtf8().constData());
+        for (int r = 0; r < s.rows.size(); ++r) {
+            for (int c = 0; c < s.rows[r].size(); ++c) {
+                const Cell& cell = s.rows[r][c];
+                if (cell.text.isEmpty()) {
+                    continue;
+                }
+                if (cell.number) {
+                    worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toDouble(), nullptr);
+                } else {
+                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(), nullptr);
+                }
             }
         }
     }
@@ -302,7 +553,13 @@ QString ListaFixture::writeXls(const QString& path, bool extraSheetFirst) const
         sheets.append(sheetOf(QStringLiteral("Notas"), {textRow({"Leia as notas da lista antes de usá-la."}),
                                                         textRow({"PRODUTO", "APRESENTAÇÃO"})}));
     }
-    sheets.append(sheetOf(QStringLiteral("Lista"), rows));
+    for (const Sheet& sheet : sheetsBefore) {
+        sheets.append(sheetOf(sheet.name, sheet.rows));
+    }
+    sheets.append(sheetOf(sheetName == QLatin1String("Planilha1") ? QStringLiteral("Lista") : sheetName, rows));
+    for (const Sheet& sheet : sheetsAfter) {
+        sheets.append(sheetOf(sheet.name, sheet.rows));
+    }
     QTemporaryFile json;
     if (!json.open()) {
         return QStringLiteral("cannot write a temporary file");

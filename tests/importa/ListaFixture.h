@@ -29,8 +29,28 @@ public:
     /// rows presentations of about rows / 3 products, for the benchmark.
     static ListaFixture large(int rows);
 
+    /// The shapes in which the regulator really publishes the list.
+    enum class Published {
+        TwoSheets,  // .xlsx: a sheet "Cabeçalho" of notes, the header on the first row of "Lista PMC"
+        NotesAbove, // one sheet, the notes above the header
+        OpenData,   // the open-data .csv: 41 lines of legal text above the header, no notes of a date
+        Government, // the government's list (PF and PMVG, no PMC), in two sheets
+    };
+    /// A list with the published quirks: prices as text (a comma, thousands separators, a decimal point,
+    /// blanks around), the asterisk of ICMS-exempt prices, every placeholder, hospital-only rows without a
+    /// PMC, a row not sold in 2025, the class spellings of real editions, REGISTRO and CÓDIGO GGREM.
+    static ListaFixture published(Published shape);
+
+    struct Sheet
+    {
+        QString name;
+        QList<Row> rows;
+    };
     QList<Row> rows;
     int headerRow = 0; // index in rows
+    QString sheetName = QStringLiteral("Planilha1");
+    QList<Sheet> sheetsBefore; // written before the list's sheet
+    QList<Sheet> sheetsAfter;  // and after it
 
     /// Drops the column whose header text is title (as written).
     void removeColumn(const QString& title);
