@@ -82,6 +82,10 @@ bool x11(const QString& program, const QStringList& arguments, QByteArray* outpu
     return true;
 }
 
+/// How long the window manager may take to answer: on a machine busy with many tests at once, an X server and
+/// its window manager can wait seconds for a processor.
+constexpr int kWindowManagerAnswers = 30000;
+
 /// Whether the window manager shows a popup menu of its own (its window menu).
 bool windowManagerMenuShown()
 {
@@ -425,13 +429,13 @@ void TestPrincipal::restoredFrameOnScreen()
     } else {
         // Alt+Space opens the window menu; its "Restore" item is underlined at the E.
         QVERIFY(x11(QStringLiteral("xdotool"), {"key", "alt+space"}));
-        QTRY_VERIFY(windowManagerMenuShown());
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerMenuShown(), kWindowManagerAnswers);
         QVERIFY(x11(QStringLiteral("xdotool"), {"key", "e"}));
     }
-    QTRY_VERIFY(!frmPrincipal->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!frmPrincipal->isMaximized(), kWindowManagerAnswers);
     // The window manager moves the frame, resizes the window and sets its borders in steps that the window
     // hears one by one: the frame is judged once all of them have come.
-    QTRY_COMPARE(frmPrincipal->size(), QSize(799, 571));
+    QTRY_COMPARE_WITH_TIMEOUT(frmPrincipal->size(), QSize(799, 571), kWindowManagerAnswers);
     QTRY_COMPARE(frmPrincipal->frameGeometry().topLeft(), QPoint(2, 1));
     const auto described = [](const QRect& frame) {
         return QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
