@@ -406,6 +406,7 @@ void TestProdutos::cleanupTestCase()
 void TestProdutos::init()
 {
     m_boxes->boxes.clear();
+    TestApp::refocusMainWindow();
     // As the program opens it: F1, the main window's activation and every drill-down go this way.
     frmPrincipal->Consul_ProdutosExecute();
     QVERIFY(frmProdutos);
@@ -1246,6 +1247,7 @@ void TestProdutos::keysOfTheButtons()
     QTest::keyClick(janela, Qt::Key_F7);
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.takeFirst().text, kSemConsulta);
+    TestApp::refocusMainWindow();
 
     auto* consulta = TChildForm::create<Consulta>(frmPrincipal->mdiArea);
     FormConsulta = consulta;

@@ -12,6 +12,7 @@
 #include "Produtos.h"
 #include "Similares.h"
 #include "SkinData.h"
+#include "TestApp.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 #include "WindowProbe.h"
@@ -613,6 +614,7 @@ void TestServidor::theKeyThatClosesABoxOpensNoOther()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     // A release still held back is reported when the list loses the focus.
+    TestApp::refocusMainWindow();
     QTRY_COMPARE(QApplication::activeWindow(), frmPrincipal);
     localizar->setFocus();
     QCOMPARE(QApplication::focusWidget(), localizar);
