@@ -296,6 +296,18 @@ QString Amostra::build(const QString& folder, int products, bool everyProduct)
                " AND ps.psa_codigo_sal = f.sal_codigo))"
                " GROUP BY a.apr_codigo_dosavia")
         .execute();
+    // Equivalent packs priced as makers price them: a price per unit of the group's own, a little lower in larger
+    // packs, the reference drug above the others, each maker a factor of its own.
+    db.prepare("UPDATE apresentacao_preco x SET pre_pmc = (SELECT CAST((20 + MOD(zz_h(e.eqv_codigo_eqg, 41), 300))"
+               " / 100.00 * POWER(e.eqv_conteudo, 0.9) * (45 + MOD(zz_h(a.apr_codigo_pro, 42), 60)"
+               " + IIF(t.pti_tipo = 'Referência', 40, 0)) / 100.00 * 100 / (100 - r.ali_valor) AS NUMERIC(15,2))"
+               " FROM apresentacao_equivalencia e JOIN apresentacao a ON a.apr_codigo_dosavia = e.eqv_codigo_apr"
+               " JOIN lista_aliquota r ON r.ali_codigo = x.pre_codigo_ali"
+               " LEFT JOIN produto_tipo t ON t.pti_codigo_pro = a.apr_codigo_pro"
+               " WHERE e.eqv_codigo_apr = x.pre_codigo_apr)"
+               " WHERE EXISTS (SELECT 1 FROM apresentacao_equivalencia e WHERE e.eqv_codigo_apr = x.pre_codigo_apr"
+               " AND e.eqv_conteudo IS NOT NULL)")
+        .execute();
     db.commit();
     db.runScript(QString::fromUtf8(resource(QStringLiteral("limpeza.sql"))));
 
