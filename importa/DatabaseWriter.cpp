@@ -92,7 +92,9 @@ Equivalencias equivalenciasOf(const Catalogue& c)
     Equivalencias e;
     QHash<QString, int> grupos;
     for (const auto& r : c.presentations) {
-        const std::optional<Equivalencia::Leitura> lida = Equivalencia::le(ingredientes.value(r.product), r.text);
+        // The row's own order pairs each ingredient with its amount ("50 MG + 12,5 MG").
+        const std::optional<Equivalencia::Leitura> lida =
+            Equivalencia::le(r.substances.isEmpty() ? ingredientes.value(r.product) : r.substances, r.text);
         if (!lida) {
             continue;
         }
