@@ -26,6 +26,10 @@ public:
     void EscolheAtual();
 
     DBGrid* grade() const { return m_grade; }
+    /// The presentation's group, and the group's presentations (parameters pCodApresentacao, pGrupo and, with
+    /// prices, pCodAliquota).
+    Query& qrGrupo() { return m_grupo; }
+    Query& qrEquivalentes() { return m_equivalentes; }
     /// The one line shown instead of the list, or an empty text.
     QString aviso() const;
 
