@@ -1473,6 +1473,7 @@ void benchEquivalents(Session& s)
             if (comPrecos) {
                 bare.setParam(lista, 0, DM->Precos.codigoAliquota());
                 bare.setParam(lista, 1, int(g.firstInteger.value(0)));
+                bare.setParam(lista, 2, apresentacao);
             } else {
                 bare.setParam(lista, 0, int(g.firstInteger.value(0)));
             }

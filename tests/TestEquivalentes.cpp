@@ -57,6 +57,8 @@ const QList<Produto>& produtos()
          2,
          QStringLiteral("Genérico"),
          {QStringLiteral("HIDROCLOROTIAZIDA"), QStringLiteral("LOSARTANA POTASSICA")}},
+        {7, QStringLiteral("DICLOFENACO EMS"), 2, QStringLiteral("Genérico"), {QStringLiteral("DICLOFENACO SÓDICO")}},
+        {8, QStringLiteral("VOLTAREN"), 3, QStringLiteral("Referência"), {QStringLiteral("DICLOFENACO SÓDICO")}},
     };
     return list;
 }
@@ -73,6 +75,9 @@ const QList<Apresentacao>& apresentacoes()
         {501, 5, QStringLiteral("50 MG + 12,5 MG COM REV CT BL AL PLAS X 30"), QStringLiteral("90.00")},
         {502, 5, QStringLiteral("100 MG + 25 MG COM REV CT BL AL PLAS X 30"), QStringLiteral("60.00")},
         {601, 6, QStringLiteral("12,5 MG + 50 MG COM REV CT 2 BL AL PLAS X 14"), QStringLiteral("28.00")},
+        {701, 7, QStringLiteral("25 MG/ML SOL INJ CT 5 AMP VD AMB X 3 ML"), QStringLiteral("30.00")},
+        {801, 8, QStringLiteral("25 MG/ML SOL INJ CT 10 AMP VD AMB"), QStringLiteral("15.00")},
+        {802, 8, QStringLiteral("25 MG/ML SOL INJ CT 2 AMP VD AMB X 3 ML"), QStringLiteral("15.00")},
     };
     return list;
 }
@@ -197,6 +202,8 @@ private slots:
     void scanF6ListaPorPrecoUnitario();
     void enterMostraOEscolhido();
     void combinacao();
+    void outraUnidadeDepois_data();
+    void outraUnidadeDepois();
     void enterNaGradeDeApresentacoes();
     void semEquivalentes();
     void escFecha();
@@ -330,6 +337,24 @@ void TestEquivalentes::combinacao()
              QStringLiteral("Equivalentes - LOSARTANA POTÁSSICA 50 MG + HIDROCLOROTIAZIDA 12,5 MG, COM REV"));
     QCOMPARE(column(gradeEquivalentes(), 0), (QStringList{"► LOSARTANA + HCT EMS", "ARADOIS H"}));
     QCOMPARE(column(gradeEquivalentes(), 5), (QStringList{"R$ 1,00/un", "R$ 3,00/un"}));
+}
+
+void TestEquivalentes::outraUnidadeDepois_data()
+{
+    QTest::addColumn<int>("apresentacao");
+    QTest::addColumn<QStringList>("precos");
+
+    // Ampoules counted by volume and by number: the current presentation's unit first, cheapest in it first.
+    QTest::newRow("por mL") << 701 << QStringList{"R$ 2,00/mL", "R$ 2,50/mL", "R$ 1,50/un"};
+    QTest::newRow("por ampola") << 801 << QStringList{"R$ 1,50/un", "R$ 2,00/mL", "R$ 2,50/mL"};
+}
+
+void TestEquivalentes::outraUnidadeDepois()
+{
+    QFETCH(int, apresentacao);
+    QFETCH(QStringList, precos);
+    escaneiaEAbre(apresentacao);
+    QCOMPARE(column(gradeEquivalentes(), 5), precos);
 }
 
 void TestEquivalentes::enterNaGradeDeApresentacoes()

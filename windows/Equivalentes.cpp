@@ -25,7 +25,8 @@ QString precoPorUnidade(const QString& valor, const QString& unidade)
 }
 
 // The equivalents of a group; with prices, the chosen PMC column's price and the price per unit, cheapest per
-// unit first, then the packs whose count was not read by their price, then those without a price.
+// unit first, then the packs counted in another unit, then those whose count was not read by their price, then
+// those without a price.
 QStringList sqlEquivalentes(bool comPrecos)
 {
     QStringList sql = {QStringLiteral("Select a.apr_codigo_dosavia, a.apr_codigo_pro, p.pro_nome, l.lab_nome,"),
@@ -43,8 +44,12 @@ QStringList sqlEquivalentes(bool comPrecos)
         sql << QStringLiteral("Left Join apresentacao_preco x On (x.pre_codigo_apr = a.apr_codigo_dosavia")
             << QStringLiteral("And x.pre_codigo_ali = :pCodAliquota)")
             << QStringLiteral("Where (e.eqv_codigo_eqg = :pGrupo)")
-            << QStringLiteral("Order By Case When x.pre_pmc Is Null Then 2 When e.eqv_conteudo Is Null Then 1 "
-                              "Else 0 End,")
+            // Prices per unit compare only in the current presentation's unit: packs counted otherwise (ampoules
+            // beside mL) come after.
+            << QStringLiteral("Order By Case When x.pre_pmc Is Null Then 3 When e.eqv_conteudo Is Null Then 2")
+            << QStringLiteral("When e.eqv_unidade Is Distinct From (Select c.eqv_unidade From "
+                              "apresentacao_equivalencia c")
+            << QStringLiteral("Where c.eqv_codigo_apr = :pCodApresentacao) Then 1 Else 0 End,")
             << QStringLiteral("x.pre_pmc / e.eqv_conteudo, x.pre_pmc, p.pro_nome, a.apr_descricao");
     } else {
         sql << QStringLiteral("Where (e.eqv_codigo_eqg = :pGrupo) Order By p.pro_nome, a.apr_descricao");
@@ -188,6 +193,9 @@ void TfrmEquivalentes::MostraEquivalentes(qint32 apresentacao)
     setWindowTitle(QStringLiteral("%1 - %2").arg(kTitulo, m_grupo.fieldText(QStringLiteral("EQG_DESCRICAO"))));
     m_grupo.close();
     m_equivalentes.setParamInt(QStringLiteral("pGrupo"), grupo);
+    if (m_comPrecos) {
+        m_equivalentes.setParamInt(QStringLiteral("pCodApresentacao"), apresentacao);
+    }
     m_equivalentes.prepare();
     m_equivalentes.open();
     m_equivalentes.locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), apresentacao);
