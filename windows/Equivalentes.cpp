@@ -75,6 +75,7 @@ TfrmEquivalentes::TfrmEquivalentes()
     layout->setContentsMargins(6, 6, 6, 6);
     m_aviso = new QLabel(this);
     m_aviso->setObjectName(QStringLiteral("lblAviso"));
+    m_aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_aviso->hide();
     m_grade = new DBGrid(this);
     m_grade->setObjectName(QStringLiteral("DBGridEquivalentes"));
