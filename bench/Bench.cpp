@@ -12,6 +12,7 @@
 #include "DataModule.h"
 #include "DBGrid.h"
 #include "EmbeddedEngine.h"
+#include "Equivalentes.h"
 #include "Inicio.h"
 #include "Laboratorios.h"
 #include "ListaPrecos.h"
@@ -249,7 +250,7 @@ std::vector<Line> lines;
 
 // Which scenarios run: all, or those whose label the pattern given as the third argument matches (labels:
 // "charset", "P1", "P2 first search", "P2 keystrokes", "P2 background load", "P4", "P3 <kind>", "P5 skin", "P5 no
-// skin", "P6 EAN").
+// skin", "P6 EAN", "P7 equivalents").
 QRegularExpression only;
 
 bool wanted(const QString& label)
@@ -1388,6 +1389,114 @@ void benchBarCodes(Session& s)
     }
 }
 
+// P7: F6 on a presentation to its equivalents painted, the window made anew each time, against the bare loop
+// running the window's two statements and a bare table window showing their rows.
+void benchEquivalents(Session& s)
+{
+    if (!wanted(QStringLiteral("P7 equivalents"))) {
+        return;
+    }
+    scenario = "P7 equivalents";
+    BareEngine& bare = *s.bare;
+    BareWindow& floorWindow = *s.floorWindow;
+    const BareEngine::Result tables = bare.run(
+        "Select Cast(Count(*) As Integer) From rdb$relations Where rdb$relation_name = 'APRESENTACAO_EQUIVALENCIA'", {},
+        1, true);
+    if (tables.firstInteger.value(0) == 0) {
+        note(QStringLiteral("P7: the database keeps no equivalents"));
+        return;
+    }
+    // Presentations spread over the list, with the product that shows them.
+    BareEngine::Rows picked;
+    bare.run("Select e.eqv_codigo_apr, a.apr_codigo_pro From apresentacao_equivalencia e Join apresentacao a"
+             " On (a.apr_codigo_dosavia = e.eqv_codigo_apr) Where Mod(e.eqv_codigo_apr, 4999) = 0",
+             {}, -1, false, &picked);
+    if (picked.count() == 0) {
+        throw std::runtime_error("no presentation has equivalents");
+    }
+    QWindow* const window = frmPrincipal->windowHandle();
+    // F6 is the products window's shortcut: the program's window is raised and active before each of its samples.
+    auto ativa = [] {
+        frmPrincipal->raise();
+        frmPrincipal->activateWindow();
+        for (int i = 0; i < 200 && QApplication::activeWindow() != frmPrincipal; ++i) {
+            settle();
+        }
+        frmProdutos->showChild();
+        settle();
+    };
+    auto fecha = [] {
+        if (frmEquivalentes) {
+            frmEquivalentes->closeChild();
+        }
+        settle();
+    };
+    // The program's own texts, as the engine receives them.
+    frmProdutos->MostraApresentacao(int(picked.integer(0, 1)), int(picked.integer(0, 0)));
+    ativa();
+    QTest::keyClick(window, Qt::Key_F6);
+    settle();
+    if (!frmEquivalentes) {
+        throw std::runtime_error("F6 opened no equivalents window");
+    }
+    const int grupo = bare.prepare(engineText(frmEquivalentes->qrGrupo().sql().join(QStringLiteral("\r\n"))));
+    const QStringList listSql = frmEquivalentes->qrEquivalentes().sql();
+    const int lista = bare.prepare(engineText(listSql.join(QStringLiteral("\r\n"))));
+    const bool comPrecos = listSql.join(QLatin1Char(' ')).contains(QLatin1String(":pCodAliquota"));
+    const auto* grid = frmEquivalentes->grade();
+    floorWindow.imitateLookup(frmProdutos, grid, {});
+    fecha();
+
+    std::vector<double> ours, floor, engine;
+    int rows = 0;
+    for (int i = 0; i < picked.count(); ++i) {
+        const int apresentacao = int(picked.integer(i, 0));
+        frmProdutos->MostraApresentacao(int(picked.integer(i, 1)), apresentacao);
+        ativa();
+        ours.push_back(timeOurs([&] {
+            QTest::keyClick(window, Qt::Key_F6);
+            settle();
+        }));
+        rows += frmEquivalentes ? frmEquivalentes->qrEquivalentes().fetchedRowCount() : 0;
+        fecha();
+
+        QMdiSubWindow* const lookupWindow = floorWindow.lookupWindow;
+        lookupWindow->hide();
+        floorWindow.area.raise();
+        floorWindow.formWindow->raise();
+        settle();
+        double engineMs = 0;
+        floor.push_back(timeFloor([&] {
+            const qint64 start = now();
+            const BareEngine::Result g = bare.execute(grupo, apresentacao, 1, true);
+            BareEngine::Rows found;
+            if (comPrecos) {
+                bare.setParam(lista, 0, DM->Precos.codigoAliquota());
+                bare.setParam(lista, 1, int(g.firstInteger.value(0)));
+                bare.setParam(lista, 2, apresentacao);
+            } else {
+                bare.setParam(lista, 0, int(g.firstInteger.value(0)));
+            }
+            bare.execute(lista, {}, -1, false, &found);
+            engineMs = msSince(start);
+            floorWindow.lookupModel.setRows(std::move(found), comPrecos ? std::vector<int>{2, 3, 4, 5, 7, 8}
+                                                                        : std::vector<int>{2, 3, 4, 5});
+            floorWindow.lookup->setWindowTitle(QStringLiteral("Equivalentes - %1").arg(apresentacao));
+            lookupWindow->show();
+            lookupWindow->raise();
+            floorWindow.area.setActiveSubWindow(lookupWindow);
+            floorWindow.lookupView->setCurrentIndex(floorWindow.lookupModel.index(0, 0));
+            settle();
+        }));
+        engine.push_back(engineMs);
+    }
+    floorWindow.lookupWindow->hide();
+    report(
+        QStringLiteral("P7 F6 to equivalents painted (%1 rows avg)").arg(rows / picked.count()), median(ours),
+        median(floor), 1.2,
+        floorMadeOf(QStringLiteral("group + its presentations, bare loop (%1); bare MDI: table window shown"), engine));
+}
+
 } // namespace
 
 // The rest of the product list coming in the background after the window opens: a search typed 1 s after the
@@ -1611,6 +1720,7 @@ int main(int argc, char* argv[])
         benchDrillDowns(s);
         benchSmallMoves(s);
         benchBarCodes(s);
+        benchEquivalents(s);
         benchBackgroundLoad(s);
         note(QStringLiteral("paint events seen: %1").arg(paints));
     } catch (const std::exception& e) {

@@ -367,7 +367,7 @@ QString Catalogue::add(const ListRecord& r)
         m_presentationIndex.insert(presentationKey, int(presentations.size()));
         presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, eans,
                                  std::move(prices), r.tarja, hospitalar, std::move(factoryPrices), registro, ggrem,
-                                 isento, naoComercializado});
+                                 isento, naoComercializado, substances});
     } else {
         // A repeated row adds what the first one lacked.
         ++m_repeated;

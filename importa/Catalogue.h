@@ -72,6 +72,7 @@ public:
         QString ggrem;                    // 15 digits, or empty
         bool isentoIcms = false;          // the list marks its prices with an asterisk
         bool naoComercializado = false;   // the list's COMERCIALIZAÇÃO column says "Não"
+        QStringList substances;           // the first row's ingredients, in the order its SUBSTÂNCIA names them
     };
     struct Named
     {

@@ -2,6 +2,7 @@
 
 #include "DatabaseBuilder.h"
 #include "DatabaseError.h"
+#include "Equivalencia.h"
 #include "ImportError.h"
 #include "Paths.h"
 #include "Query.h"
@@ -64,6 +65,53 @@ const char* const kInsertTarja =
 const char* const kUpdateTarja =
     "UPDATE apresentacao_tarja SET tar_tarja = ?, tar_hospitalar = ? WHERE tar_codigo_apr = ?";
 
+// The equivalents of every presentation, read from its product's ingredients and its text: a group per key,
+// numbered in the order first met.
+struct Equivalencias
+{
+    std::vector<std::pair<int, QString>> grupos; // code, description
+    struct Linha
+    {
+        int apresentacao;
+        int grupo;
+        std::optional<Equivalencia::Conteudo> conteudo;
+    };
+    std::vector<Linha> linhas;
+};
+
+Equivalencias equivalenciasOf(const Catalogue& c)
+{
+    QHash<int, QString> nomes;
+    for (const auto& sal : c.sais) {
+        nomes.insert(sal.code, sal.name);
+    }
+    QHash<int, QStringList> ingredientes;
+    for (const auto& [product, sal] : c.productSal) {
+        ingredientes[product] << nomes.value(sal);
+    }
+    Equivalencias e;
+    QHash<QString, int> grupos;
+    for (const auto& r : c.presentations) {
+        // The row's own order pairs each ingredient with its amount ("50 MG + 12,5 MG").
+        const std::optional<Equivalencia::Leitura> lida =
+            Equivalencia::le(r.substances.isEmpty() ? ingredientes.value(r.product) : r.substances, r.text);
+        if (!lida) {
+            continue;
+        }
+        auto at = grupos.constFind(lida->chave);
+        if (at == grupos.constEnd()) {
+            at = grupos.insert(lida->chave, int(e.grupos.size()) + 1);
+            e.grupos.emplace_back(*at, lida->descricao.left(1000));
+        }
+        e.linhas.push_back({r.code, *at, lida->conteudo});
+    }
+    return e;
+}
+
+} // namespace
+
+namespace {
+void writeEquivalencias(const Equivalencias& e, DatabaseBuilder& db, const std::function<void()>& step);
 } // namespace
 
 // The tables written while the list is read: a presentation, its bar codes and its prices only grow; its
@@ -145,7 +193,9 @@ struct DatabaseWriter::Settled
 void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& settled, const Progress& progress)
 {
     const Counts extra = countsOf(c);
-    const qint64 total = qint64(c.labs.size() + c.products.size() + c.presentations.size() + c.sais.size() +
+    const Equivalencias equivalencias = equivalenciasOf(c);
+    const qint64 total = qint64(equivalencias.grupos.size() + equivalencias.linhas.size()) +
+                         qint64(c.labs.size() + c.products.size() + c.presentations.size() + c.sais.size() +
                                 c.groups.size() + c.subgroups.size() + c.similars.size() + c.pathologies.size() +
                                 c.productSal.size() + c.productSubgroup.size() + c.productSimilar.size() +
                                 c.productPathology.size() + c.relatedPathologies.size()) +
@@ -280,7 +330,37 @@ void DatabaseWriter::load(const Catalogue& c, DatabaseBuilder& db, Settled& sett
             step();
         }
     }
+    writeEquivalencias(equivalencias, db, step);
 }
+
+namespace {
+
+void writeEquivalencias(const Equivalencias& e, DatabaseBuilder& db, const std::function<void()>& step)
+{
+    {
+        DatabaseBuilder::Rows ins = db.prepare("INSERT INTO equivalencia (eqg_codigo, eqg_descricao) VALUES (?, ?)");
+        for (const auto& [code, descricao] : e.grupos) {
+            (ins << code << descricao).execute();
+            step();
+        }
+    }
+    DatabaseBuilder::Rows ins = db.prepare("INSERT INTO apresentacao_equivalencia (eqv_codigo_apr, eqv_codigo_eqg, "
+                                           "eqv_conteudo, eqv_unidade) VALUES (?, ?, ?, ?)");
+    for (const auto& linha : e.linhas) {
+        ins << linha.apresentacao << linha.grupo;
+        if (linha.conteudo) {
+            ins << linha.conteudo->centesimos << linha.conteudo->unidade;
+        } else {
+            ins << std::nullopt << std::nullopt;
+        }
+        ins.execute();
+        step();
+    }
+    db.expectRows(QStringLiteral("equivalencia"), qint64(e.grupos.size()));
+    db.expectRows(QStringLiteral("apresentacao_equivalencia"), qint64(e.linhas.size()));
+}
+
+} // namespace
 
 namespace {
 

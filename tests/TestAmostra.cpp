@@ -48,7 +48,19 @@ void TestAmostra::buildsTheSample_data()
            " UNION ALL SELECT lab_codigo || '|' || lab_nome FROM laboratorio WHERE lab_codigo = 42"
            " UNION ALL SELECT apr_codigo_dosavia || '|' || apr_descricao FROM apresentacao WHERE apr_codigo_pro = 777"
            " UNION ALL SELECT 'pmc ' || pre_codigo_ali || '|' || pre_pmc FROM apresentacao_preco"
-           " WHERE pre_codigo_apr = 7770" +
+           " WHERE pre_codigo_apr = 7770"
+           // Equivalent packs: the group read from the text, the pack's count, the price per unit lower in a
+           // larger pack; the group's makers and products.
+           " UNION ALL SELECT 'eqv ' || e.eqv_codigo_apr || '|' || g.eqg_descricao || '|' || e.eqv_conteudo || ' ' ||"
+           " e.eqv_unidade || '|' || CAST(x.pre_pmc / e.eqv_conteudo AS NUMERIC(15,2)) FROM apresentacao_equivalencia e"
+           " JOIN equivalencia g ON g.eqg_codigo = e.eqv_codigo_eqg JOIN apresentacao_preco x"
+           " ON x.pre_codigo_apr = e.eqv_codigo_apr AND x.pre_codigo_ali = 3 WHERE e.eqv_codigo_apr BETWEEN 7770 AND "
+           "7772"
+           " UNION ALL SELECT 'grupo ' || COUNT(*) || ' ' || COUNT(DISTINCT a.apr_codigo_pro) || ' ' ||"
+           " COUNT(DISTINCT p.pro_codigo_lab) FROM apresentacao_equivalencia e JOIN apresentacao a"
+           " ON a.apr_codigo_dosavia = e.eqv_codigo_apr JOIN produto p ON p.pro_codigo = a.apr_codigo_pro"
+           " WHERE e.eqv_codigo_eqg = (SELECT eqv_codigo_eqg FROM apresentacao_equivalencia WHERE eqv_codigo_apr = "
+           "7770)" +
                links
         << QStringList{"1000|SATIDIN",
                        "301|MIFEBORAX",
@@ -57,9 +69,13 @@ void TestAmostra::buildsTheSample_data()
                        "7771|5 MG COM CT BL AL PLAS INC X 20",
                        "7772|5 MG COM CT BL AL PLAS INC X 60",
                        "777|VAROTEDAL PLUS",
-                       "pmc 1|100.40",
-                       "pmc 2|114.09",
-                       "pmc 3|122.44",
+                       "pmc 1|2.12",
+                       "pmc 2|2.41",
+                       "pmc 3|2.58",
+                       "eqv 7770|GLIBENCLAMIDA 5 MG, COM|10.00 un|0.26",
+                       "eqv 7771|GLIBENCLAMIDA 5 MG, COM|20.00 un|0.24",
+                       "eqv 7772|GLIBENCLAMIDA 5 MG, COM|60.00 un|0.22",
+                       "grupo 19 5 5",
                        "similares 573",
                        "tipos 1000"};
 }

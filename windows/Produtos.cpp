@@ -2,6 +2,7 @@
 
 #include "DataModule.h"
 #include "DoorIcon.h"
+#include "Equivalentes.h"
 #include "Patologias.h"
 #include "ui_Produtos.h"
 #include "UpperCaseValidator.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QSignalBlocker>
 
 TfrmProdutos* frmProdutos = nullptr;
@@ -109,6 +111,14 @@ TfrmProdutos::TfrmProdutos()
     };
     atalho(m_ui->SpeedButton1, Qt::Key_F5, &TfrmProdutos::SpeedButton1Click);
     atalho(m_ui->SpeedButton3, Qt::Key_F7, &TfrmProdutos::SpeedButton3Click);
+    // F6 from anywhere in the window, a scan's search box included; Enter or a double-click on a presentation.
+    auto* equivalentes = new QAction(this);
+    equivalentes->setObjectName(QStringLiteral("actEquivalentes"));
+    equivalentes->setShortcut(QKeySequence(Qt::Key_F6));
+    equivalentes->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(equivalentes);
+    connect(equivalentes, &QAction::triggered, this, guarded(this, &TfrmProdutos::AbreEquivalentes));
+    connect(m_ui->DBGrid2, &DBGrid::dblClicked, this, guarded(this, &TfrmProdutos::AbreEquivalentes));
 
     connect(m_ui->LocProduto, &QLineEdit::textChanged, this, guarded(this, &TfrmProdutos::LocProdutoChange));
     connect(m_ui->LocProduto, &QLineEdit::returnPressed, this, guarded(this, &TfrmProdutos::LocProdutoReturnPressed));
@@ -301,6 +311,35 @@ void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
     apresentacoes().locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), achado->apresentacao);
 }
 
+void TfrmProdutos::AbreEquivalentes()
+{
+    Query& query = apresentacoes();
+    if (query.isEmpty()) {
+        return;
+    }
+    const qint32 apresentacao = query.fieldInt(QStringLiteral("APR_CODIGO_DOSAVIA"));
+    if (!frmEquivalentes) {
+        frmEquivalentes = TChildForm::create<TfrmEquivalentes>(subWindow()->mdiArea());
+    }
+    frmEquivalentes->MostraEquivalentes(apresentacao);
+    frmEquivalentes->showChild();
+    frmEquivalentes->setStateNormal();
+}
+
+void TfrmProdutos::MostraApresentacao(qint32 produto, qint32 apresentacao)
+{
+    const QString codigo = QStringLiteral("PRO_CODIGO");
+    if (!DM->qrProdutos.locateCode(codigo, produto)) {
+        SpeedButton1Click();
+        if (!DM->qrProdutos.locateCode(codigo, produto)) {
+            return;
+        }
+    }
+    AtualizaDetalhes();
+    apresentacoes().locateCode(QStringLiteral("APR_CODIGO_DOSAVIA"), apresentacao);
+    m_ui->DBGrid2->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmProdutos::MostraAviso(const QString& aviso)
 {
     DM->qrDetalhesProd.close();
@@ -332,6 +371,11 @@ bool TfrmProdutos::eventFilter(QObject* watched, QEvent* event)
         }
         if (key->key() == Qt::Key_Escape && semComandos(key)) {
             VoltaAoLocalizar();
+            return true;
+        }
+        if (watched == m_ui->DBGrid2 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            semComandos(key)) {
+            guarded(this, &TfrmProdutos::AbreEquivalentes)();
             return true;
         }
     } else if (watched == m_ui->LocProduto && key->key() == Qt::Key_Down && semComandos(key)) {

@@ -59,6 +59,10 @@ public:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void btnPatologiasClick();
+    /// F6, or Enter or a double-click on a presentation: the equivalents window for the current presentation.
+    void AbreEquivalentes();
+    /// Shows the product with that presentation current, from the full list when the one on show lacks it.
+    void MostraApresentacao(qint32 produto, qint32 apresentacao);
 
 protected:
     void FormClose() override;

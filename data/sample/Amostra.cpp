@@ -2,12 +2,14 @@
 
 #include "DatabaseBuilder.h"
 #include "DatabaseError.h"
+#include "Equivalencia.h"
 #include "Paths.h"
 #include "Query.h"
 
 #include <algorithm>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <vector>
 
 // A static library's resources are registered by hand, outside any namespace.
@@ -82,7 +84,9 @@ public:
           formulaSub(db.prepare("INSERT INTO zz_formula_sub VALUES (?, ?, ?)")),
           formulaPat(db.prepare("INSERT INTO zz_formula_pat VALUES (?, ?)")),
           similar(db.prepare("INSERT INTO \"SIMILAR\" VALUES (?, ?, ?)")),
-          formulaSim(db.prepare("INSERT INTO zz_formula_sim (frm_codigo, sim_codigo) VALUES (?, ?)"))
+          formulaSim(db.prepare("INSERT INTO zz_formula_sim (frm_codigo, sim_codigo) VALUES (?, ?)")),
+          equivalencia(db.prepare("INSERT INTO equivalencia (eqg_codigo, eqg_descricao) VALUES (?, ?)")),
+          zzEquiv(db.prepare("INSERT INTO zz_equiv VALUES (?, ?, ?, ?, ?)"))
     {
     }
 
@@ -103,15 +107,23 @@ public:
         } else if (s == QLatin1String("EMB")) {
             const QStringList sizes = items(r.field(1), QLatin1Char(','));
             (embTipo << r.field(0) << qint32(sizes.size())).execute();
+            m_embalagens.insert(r.field(0), sizes);
             for (qsizetype i = 0; i < sizes.size(); ++i) {
                 (emb << r.field(0) << qint32(i) << sizes.at(i)).execute();
             }
         } else if (s == QLatin1String("SAL")) {
             (sal << r.number(0) << r.field(1)).execute();
+            m_sais.insert(r.number(0), r.field(1));
+            setFormulaSais(r.number(0), {r.number(0)});
             if (addFormula(r.number(0), r.field(1), r.field(2), r.field(3), r.field(4))) {
                 (formulaSal << r.number(0) << r.number(0)).execute();
             }
         } else if (s == QLatin1String("FORMULA")) {
+            QList<qint32> sais;
+            for (const QString& ingredient : items(r.field(1), QLatin1Char(','))) {
+                sais << ingredient.toInt();
+            }
+            setFormulaSais(r.number(0), sais);
             addFormula(r.number(0), QString(), r.field(2), r.field(3), r.field(4));
             for (const QString& ingredient : items(r.field(1), QLatin1Char(','))) {
                 (formulaSal << r.number(0) << ingredient.toInt()).execute();
@@ -147,6 +159,7 @@ private:
         for (qsizetype i = 0; i < templates.size(); ++i) {
             const QStringList t = templates.at(i).split(QLatin1Char('@'));
             (formulaApr << code << qint32(i) << t.value(0) << t.value(1)).execute();
+            addEquivalencias(code, t.value(0), t.value(1));
         }
         for (const QString& subgroup : items(subgroups, QLatin1Char(','))) {
             const QStringList gs = subgroup.split(QLatin1Char('.'));
@@ -158,9 +171,47 @@ private:
         return true;
     }
 
+    // The groups of every text the template makes with the pack sizes of its type, read as the importer reads
+    // the list's texts; the generator's presentations take them by their formula and text.
+    void addEquivalencias(qint32 formulaCode, const QString& texto, const QString& tipo)
+    {
+        QStringList ingredientes;
+        for (const qint32 code : m_formulaSais.value(formulaCode)) {
+            ingredientes << m_sais.value(code);
+        }
+        for (const QString& tamanho : m_embalagens.value(tipo)) {
+            const QString apresentacao = QString(texto).replace(QLatin1Char('#'), tamanho);
+            const std::optional<Equivalencia::Leitura> lida = Equivalencia::le(ingredientes, apresentacao);
+            if (!lida) {
+                continue;
+            }
+            auto at = m_grupos.constFind(lida->chave);
+            if (at == m_grupos.constEnd()) {
+                at = m_grupos.insert(lida->chave, qint32(m_grupos.size()) + 1);
+                (equivalencia << *at << lida->descricao).execute();
+            }
+            zzEquiv << formulaCode << apresentacao << *at;
+            if (lida->conteudo) {
+                zzEquiv << lida->conteudo->centesimos << lida->conteudo->unidade;
+            } else {
+                zzEquiv << std::nullopt << std::nullopt;
+            }
+            zzEquiv.execute();
+        }
+    }
+
+public:
+    /// The ingredients of a formula, given before its templates.
+    void setFormulaSais(qint32 code, const QList<qint32>& sais) { m_formulaSais.insert(code, sais); }
+
+private:
     Rows lab, zzLab, grupo, sub, pat, pvt, embTipo, emb, sal, formula, formulaApr, formulaSal, formulaSub, formulaPat,
-        similar, formulaSim;
+        similar, formulaSim, equivalencia, zzEquiv;
     qint32 m_indexed = 0;
+    QHash<qint32, QString> m_sais;
+    QHash<QString, QStringList> m_embalagens;
+    QHash<qint32, QList<qint32>> m_formulaSais;
+    QHash<QString, qint32> m_grupos;
 };
 
 } // namespace
@@ -233,6 +284,31 @@ QString Amostra::build(const QString& folder, int products, bool everyProduct)
             db.commit();
         }
     }
+    // Each presentation takes the group of its formula's text: the formula whose ingredients are its product's.
+    db.prepare("INSERT INTO apresentacao_equivalencia (eqv_codigo_apr, eqv_codigo_eqg, eqv_conteudo, eqv_unidade)"
+               " SELECT a.apr_codigo_dosavia, MIN(z.grupo), MIN(z.conteudo), MIN(z.unidade)"
+               " FROM apresentacao a JOIN zz_equiv z ON z.texto = a.apr_descricao"
+               " WHERE NOT EXISTS (SELECT 1 FROM produto_sal ps WHERE ps.psa_codigo_pro = a.apr_codigo_pro"
+               " AND NOT EXISTS (SELECT 1 FROM zz_formula_sal f WHERE f.frm_codigo = z.frm_codigo"
+               " AND f.sal_codigo = ps.psa_codigo_sal))"
+               " AND NOT EXISTS (SELECT 1 FROM zz_formula_sal f WHERE f.frm_codigo = z.frm_codigo"
+               " AND NOT EXISTS (SELECT 1 FROM produto_sal ps WHERE ps.psa_codigo_pro = a.apr_codigo_pro"
+               " AND ps.psa_codigo_sal = f.sal_codigo))"
+               " GROUP BY a.apr_codigo_dosavia")
+        .execute();
+    // Equivalent packs priced as makers price them: a price per unit of the group's own, a little lower in larger
+    // packs, the reference drug above the others, each maker a factor of its own.
+    db.prepare("UPDATE apresentacao_preco x SET pre_pmc = (SELECT CAST((20 + MOD(zz_h(e.eqv_codigo_eqg, 41), 300))"
+               " / 100.00 * POWER(e.eqv_conteudo, 0.9) * (45 + MOD(zz_h(a.apr_codigo_pro, 42), 60)"
+               " + IIF(t.pti_tipo = 'Referência', 40, 0)) / 100.00 * 100 / (100 - r.ali_valor) AS NUMERIC(15,2))"
+               " FROM apresentacao_equivalencia e JOIN apresentacao a ON a.apr_codigo_dosavia = e.eqv_codigo_apr"
+               " JOIN lista_aliquota r ON r.ali_codigo = x.pre_codigo_ali"
+               " LEFT JOIN produto_tipo t ON t.pti_codigo_pro = a.apr_codigo_pro"
+               " WHERE e.eqv_codigo_apr = x.pre_codigo_apr)"
+               " WHERE EXISTS (SELECT 1 FROM apresentacao_equivalencia e WHERE e.eqv_codigo_apr = x.pre_codigo_apr"
+               " AND e.eqv_conteudo IS NOT NULL)")
+        .execute();
+    db.commit();
     db.runScript(QString::fromUtf8(resource(QStringLiteral("limpeza.sql"))));
 
     // Each procedure once, and the counts for the summary.

@@ -249,3 +249,10 @@ END^
 
 SET TERM ; ^
 COMMIT;
+
+/* The equivalence group and pack content of each text a formula's
+   templates make with each pack size, read by zelquimo-amostra. */
+CREATE TABLE zz_equiv (frm_codigo INTEGER NOT NULL, texto VARCHAR(200) NOT NULL, grupo INTEGER NOT NULL,
+    conteudo NUMERIC(15,2), unidade VARCHAR(3), PRIMARY KEY (frm_codigo, texto));
+CREATE INDEX zz_equiv_texto ON zz_equiv (texto);
+COMMIT;

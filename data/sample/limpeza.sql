@@ -18,3 +18,5 @@ DROP TABLE zz_emb_tipo;
 DROP TABLE zz_lab;
 DROP TABLE zz_precos;
 COMMIT;
+DROP TABLE zz_equiv;
+COMMIT;

@@ -304,3 +304,28 @@ END^
 SET TERM ; ^
 
 COMMIT;
+
+/* Equivalent presentations: the same active ingredients, strength and
+   pharmaceutical form, read from the list's texts when the database is
+   built. eqg_descricao names them for the clerk ("DIPIRONA SÓDICA 500 MG,
+   COM"). A presentation whose strength or form was not read has no row.
+   eqv_conteudo is the pack's count of units, or its mL or g (eqv_unidade
+   "un", "mL", "g"), NULL both when the pack was not read. Absent tables
+   (databases made before them): no equivalents. */
+CREATE TABLE equivalencia (
+    eqg_codigo     INTEGER NOT NULL,
+    eqg_descricao  VARCHAR(1000) NOT NULL,
+    CONSTRAINT pk_equivalencia PRIMARY KEY (eqg_codigo)
+);
+
+CREATE TABLE apresentacao_equivalencia (
+    eqv_codigo_apr  INTEGER NOT NULL,
+    eqv_codigo_eqg  INTEGER NOT NULL,
+    eqv_conteudo    NUMERIC(15,2),
+    eqv_unidade     VARCHAR(3),
+    CONSTRAINT pk_apresentacao_equivalencia PRIMARY KEY (eqv_codigo_apr)
+);
+
+CREATE INDEX ix_apresentacao_equivalencia ON apresentacao_equivalencia (eqv_codigo_eqg);
+
+COMMIT;
