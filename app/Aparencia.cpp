@@ -2,17 +2,15 @@
 
 #include "SkinData.h"
 #include "SkinStyle.h"
+#include "TraducaoQt.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QTranslator>
 
 namespace {
 
@@ -33,17 +31,6 @@ void registraTahoma()
         if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) {
             return;
         }
-    }
-}
-
-void carregaTraducaoQt(QApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-    } else {
-        delete translator;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ImportError.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "TraducaoQt.h"
 
 #include <csignal>
 #include <cstdio>
@@ -89,6 +90,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgram);
+    carregaTraducaoQt(app); // the help's headings ("Uso", "Opções") and the parser's errors
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

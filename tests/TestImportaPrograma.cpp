@@ -65,6 +65,7 @@ private slots:
     void systemDataOnlyForRoot();
     void serverFolderIsRefused_data();
     void serverFolderIsRefused();
+    void commandLineInPortuguese();
 
 private:
     // Runs the importer with the scratch folder's home and XDG folders; gives the exit code.
@@ -273,6 +274,21 @@ void TestImportaPrograma::serverFolderIsRefused()
     QVERIFY(TestDatabase::writeConfig(config, caminho));
     QCOMPARE(run({m_list}), 2);
     QVERIFY2(m_err.contains(QLatin1String("fica num servidor")), qPrintable(m_err));
+}
+
+// The help and the command line's errors are in Portuguese, the toolkit's own headings too.
+void TestImportaPrograma::commandLineInPortuguese()
+{
+    QCOMPARE(run({QStringLiteral("--ajuda")}), 0);
+    const QStringList headings = {QStringLiteral("Uso: "), QStringLiteral("Opções:"), QStringLiteral("Argumentos:")};
+    for (const QString& heading : headings) {
+        QVERIFY2(m_out.contains(heading), qPrintable(m_out));
+    }
+    for (const char* english : {"Usage", "Options", "Arguments"}) {
+        QVERIFY2(!m_out.contains(QLatin1String(english)), qPrintable(m_out));
+    }
+    QCOMPARE(run({QStringLiteral("--nada")}), 2);
+    QCOMPARE(m_err, QStringLiteral("zelquimo-importa: Opção desconhecida 'nada'.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestImportaPrograma)
