@@ -101,7 +101,7 @@ public:
     size_t bufferBytes() const { return m_rows.heapBytes(); }
 
     /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
-    /// regard to case. An empty key matches nothing; when nothing matches the current row stays.
+    /// regard to case or accents. An empty key matches nothing; when nothing matches the current row stays.
     bool locate(const QString& field, const QString& key);
     /// Makes current the row whose integer field equals code, fetching as far as needed. False, and no move,
     /// when no row has it or the query is not open.

@@ -132,7 +132,11 @@ void TestQuery::testLocate_data()
     QTest::newRow("mixed-case name") << "pArAc" << 6;
     QTest::newRow("accented key") << "ác" << 1;
     QTest::newRow("whole accented name in lower case") << "ácido acetilsalicílico" << 1;
-    QTest::newRow("accent is not dropped") << "ACIDO" << 0;
+    QTest::newRow("unaccented key, accented name") << "ACIDO" << 1;
+    QTest::newRow("unaccented key past an accented word") << "acido a" << 1;
+    QTest::newRow("accented key, unaccented lower-case name") << "DÍPIRONA SODICA" << 5;
+    QTest::newRow("accents on both sides, other letters") << "ÀCÌDÕ" << 1;
+    QTest::newRow("unaccented key, one letter off") << "ACIDA" << 0;
     QTest::newRow("key inside a name") << "CILINA" << 0;
     QTest::newRow("leading blank in key") << " AMOX" << 0;
 }
