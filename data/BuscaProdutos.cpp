@@ -19,12 +19,18 @@ std::optional<BuscaProdutos> BuscaProdutos::porPalavras(const QString& texto)
     busca.sql = TDM::sqlProdutosCabecalho() +
                 QStringLiteral("Inner Join (Select Distinct ppa_codigo_pro From produto_palavra Where ppa_palavra "
                                "Starting With :pPalavra1) Achado on (Achado.ppa_codigo_pro = Produto.pro_codigo) ");
+    busca.prova = QStringLiteral("Select First 1 Produto.pro_codigo From produto_palavra Inner Join Produto on "
+                                 "(Produto.pro_codigo = produto_palavra.ppa_codigo_pro) Inner Join Laboratorio on "
+                                 "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) Where "
+                                 "(produto_palavra.ppa_palavra Starting With :pPalavra1) ");
     busca.parametros << qMakePair(QStringLiteral("pPalavra1"), palavras.front());
     for (qsizetype i = 1; i < palavras.size(); ++i) {
         const QString nome = QStringLiteral("pPalavra%1").arg(i + 1);
-        busca.sql += QStringLiteral("%1 Exists (Select 1 From produto_palavra Where ppa_codigo_pro = "
-                                    "Produto.pro_codigo And ppa_palavra Starting With :%2) ")
-                         .arg(i == 1 ? QStringLiteral("Where") : QStringLiteral("And"), nome);
+        const QString existe = QStringLiteral("Exists (Select 1 From produto_palavra Outra Where Outra.ppa_codigo_pro "
+                                              "= Produto.pro_codigo And Outra.ppa_palavra Starting With :%1) ")
+                                   .arg(nome);
+        busca.sql += (i == 1 ? QStringLiteral("Where ") : QStringLiteral("And ")) + existe;
+        busca.prova += QStringLiteral("And ") + existe;
         busca.parametros << qMakePair(nome, palavras[i]);
     }
     busca.sql += TDM::sqlProdutosOrdem();
@@ -50,6 +56,11 @@ std::optional<BuscaProdutos> BuscaProdutos::porRegistro(const QString& digitos)
                                "(Achado.apr_codigo_pro = Produto.pro_codigo) ")
                     .arg(condicao) +
                 TDM::sqlProdutosOrdem();
+    busca.prova = QStringLiteral("Select First 1 Produto.pro_codigo From apresentacao_registro Inner Join "
+                                 "apresentacao on (apr_codigo_dosavia = reg_codigo_apr) Inner Join Produto on "
+                                 "(Produto.pro_codigo = apr_codigo_pro) Inner Join Laboratorio on "
+                                 "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) Where %1")
+                      .arg(condicao);
     busca.parametros << qMakePair(QStringLiteral("pCodigo"), digitos);
     return busca;
 }

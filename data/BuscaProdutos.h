@@ -11,6 +11,8 @@
 struct BuscaProdutos
 {
     QString sql;
+    /// A statement with the same parameters that gives a row when sql would give any, stopping at the first.
+    QString prova;
     /// Each text parameter of sql (name, value), to set after the text is replaced and before the open.
     QList<QPair<QString, QString>> parametros;
 

@@ -61,6 +61,7 @@ private slots:
     void searchByRegistration();
 
 private:
+    /// The products the search lists, by name; first checks that its probe finds one exactly when it does.
     QStringList products(const BuscaProdutos& busca);
 
     QTemporaryDir m_dir;
@@ -80,13 +81,19 @@ QStringList TestBuscaPalavras::products(const BuscaProdutos& busca)
     Database db;
     db.setDatabaseName(m_path);
     Transaction transaction(db, kReadOnly);
+    Query prova(db, transaction);
+    prova.setSql({busca.prova});
     Query q(db, transaction);
     q.setSql({busca.sql});
     for (const auto& [nome, valor] : busca.parametros) {
+        prova.setParamText(nome, valor);
         q.setParamText(nome, valor);
     }
+    prova.open();
     q.open();
-    return TestDatabase::rowsOf(q, {QStringLiteral("PRO_NOME")});
+    const QStringList names = TestDatabase::rowsOf(q, {QStringLiteral("PRO_NOME")});
+    [&] { QCOMPARE(prova.isEmpty(), names.isEmpty()); }();
+    return names;
 }
 
 void TestBuscaPalavras::wordsAsTheIndexKeepsThem_data()

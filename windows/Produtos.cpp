@@ -328,14 +328,8 @@ void TfrmProdutos::LocProdutoReturnPressed()
 bool TfrmProdutos::MostraBusca(const BuscaProdutos& busca, const QString& texto)
 {
     // The first product the search meets, in no order, says whether the list would have any.
-    const QString cabecalho = TDM::sqlProdutosCabecalho();
-    QString prova = busca.sql;
-    prova.chop(TDM::sqlProdutosOrdem().size());
-    prova.replace(0, cabecalho.size(),
-                  QStringLiteral("Select First 1 Produto.pro_codigo From Produto Inner Join Laboratorio on "
-                                 "(Laboratorio.lab_codigo = Produto.pro_codigo_lab) "));
     Query& q = *m_qrProva;
-    q.setSql({prova});
+    q.setSql({busca.prova});
     for (const auto& [nome, valor] : busca.parametros) {
         q.setParamText(nome, valor);
     }
