@@ -8,6 +8,7 @@
 #include "BareEngine.h"
 #include "BareModel.h"
 #include "BareStart.h"
+#include "BuscaProdutos.h"
 #include "ClassTerapeutica.h"
 #include "DataModule.h"
 #include "DBGrid.h"
@@ -1499,6 +1500,75 @@ void benchEquivalents(Session& s)
 
 } // namespace
 
+namespace {
+
+// P9: Enter on words or a registration code in the products window, to the searched list painted with its
+// first product's details. The floor runs the same statement in the bare loop, its texts written in (they
+// are letters and digits alone), and repaints the bare products form.
+void benchWordSearch(Session& s)
+{
+    BareEngine& bare = *s.bare;
+    Query& produtos = *s.produtos;
+    QLineEdit* const search = s.search;
+    BareWindow& floorWindow = productsFloor(s);
+    const BareEngine::Result registro =
+        bare.run("Select First 1 Substring(reg_registro From 1 For 9) From apresentacao_registro Where reg_registro Is "
+                 "Not Null",
+                 {}, 1, true);
+    QStringList texts{QStringLiteral("DIPIRONA SODICA"), QStringLiteral("AMOX"), QStringLiteral("ACIDO A")};
+    if (registro.rows > 0) {
+        texts << registro.firstText.front();
+    }
+    for (const QString& text : texts) {
+        const QString name = QStringLiteral("P9 search %1").arg(text);
+        if (!wanted(name)) {
+            continue;
+        }
+        scenario = name.toUtf8();
+        std::vector<double> ours, floor, engine;
+        int rows = 0;
+        for (int r = 0; r < std::max(3, s.rounds / 2); ++r) {
+            frmProdutos->SpeedButton1Click();
+            frmProdutos->showChild();
+            search->blockSignals(true);
+            search->setText(text);
+            search->blockSignals(false);
+            search->setFocus();
+            backgroundLoadEnded(produtos);
+            ours.push_back(timeOurs([&] {
+                QTest::keyClick(search, Qt::Key_Return);
+                settle();
+            }));
+            rows = produtos.fetchedRowCount();
+            backgroundLoadEnded(produtos);
+            const std::optional<BuscaProdutos> busca =
+                text.front().isDigit() ? BuscaProdutos::porRegistro(text) : BuscaProdutos::porPalavras(text);
+            QString sql = busca->sql;
+            for (const auto& [param, value] : busca->parametros) {
+                sql.replace(QLatin1Char(':') + param, QLatin1Char('\'') + value + QLatin1Char('\''));
+            }
+            const QByteArray engineSql = engineText(sql);
+            const QString caption = frmProdutos->windowTitle();
+            floorWindow.formWindow->raise();
+            settle();
+            floorWindow.engineMs = 0;
+            floor.push_back(timeFloor([&] {
+                floorWindow.loadList(engineSql, caption, rows);
+                settle();
+            }));
+            engine.push_back(floorWindow.engineMs);
+        }
+        report(QStringLiteral("P9 search %1 (%2 rows)").arg(text).arg(rows), median(ours), median(floor), 1.2,
+               floorMadeOf(QStringLiteral("the search's statement + details, bare loop (%1); bare table reset, strip, "
+                                          "second table"),
+                           engine));
+    }
+    frmProdutos->SpeedButton1Click();
+    settle();
+}
+
+} // namespace
+
 // The rest of the product list coming in the background after the window opens: a search typed 1 s after the
 // open, and a keystroke and a move down while blocks are still arriving, each against the same once the whole
 // list is in.
@@ -1721,6 +1791,7 @@ int main(int argc, char* argv[])
         benchSmallMoves(s);
         benchBarCodes(s);
         benchEquivalents(s);
+        benchWordSearch(s);
         benchBackgroundLoad(s);
         note(QStringLiteral("paint events seen: %1").arg(paints));
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "Transaction.h"
 #include "Win1252.h"
 
+#include <cstring>
 #include <ibase.h>
 #include <limits>
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ void Query::textChanged()
             if (!old && backToStatement) {
                 old = find(m_statementParams, name);
             }
-            params.push_back(Param{name, old ? old->value : std::nullopt});
+            params.push_back(old ? Param{name, old->value, old->text} : Param{name, std::nullopt, std::nullopt});
             index = int(params.size()) - 1;
         }
         m_paramPositions.push_back(index);
@@ -180,13 +181,20 @@ void Query::compile(QStringList& names, std::vector<RowBuffer::Kind>& kinds)
                                              m_engineText.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         ++m_compileCount;
 
-        // Parameters travel as nullable 4-byte integers.
+        // Parameters travel as nullable 4-byte integers, but for those the engine takes as text (a STARTING
+        // WITH or a comparison with a text column), which travel as texts of the length it gives.
         fb::Ref<IMessageMetadata> input(m_statement->getInputMetadata(&status));
         fb::Ref<IMetadataBuilder> inputBuilder(input->getBuilder(&status));
         for (unsigned i = 0; i < input->getCount(&status); ++i) {
-            inputBuilder->setType(&status, i, SQL_LONG + 1);
-            inputBuilder->setLength(&status, i, sizeof(ISC_LONG));
-            inputBuilder->setScale(&status, i, 0);
+            const unsigned type = input->getType(&status, i) & ~1u;
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                inputBuilder->setType(&status, i, SQL_VARYING + 1);
+                inputBuilder->setLength(&status, i, input->getLength(&status, i));
+            } else {
+                inputBuilder->setType(&status, i, SQL_LONG + 1);
+                inputBuilder->setLength(&status, i, sizeof(ISC_LONG));
+                inputBuilder->setScale(&status, i, 0);
+            }
         }
         m_inputMetadata = inputBuilder->getMetadata(&status);
 
@@ -269,10 +277,28 @@ std::vector<qint64> Query::inputMessage() const
         std::vector<qint64> buffer = alignedBuffer(m_inputMetadata->getMessageLength(&status));
         auto* base = reinterpret_cast<unsigned char*>(buffer.data());
         for (size_t i = 0; i < m_paramPositions.size(); ++i) {
-            const std::optional<qint32>& value = m_params[size_t(m_paramPositions[i])].value;
+            const Param& p = m_params[size_t(m_paramPositions[i])];
             auto* null = reinterpret_cast<short*>(base + m_inputMetadata->getNullOffset(&status, unsigned(i)));
-            *null = value ? 0 : -1;
-            *reinterpret_cast<ISC_LONG*>(base + m_inputMetadata->getOffset(&status, unsigned(i))) = value.value_or(0);
+            unsigned char* at = base + m_inputMetadata->getOffset(&status, unsigned(i));
+            if ((m_inputMetadata->getType(&status, unsigned(i)) & ~1u) != SQL_VARYING) {
+                if (p.text) {
+                    throw DatabaseError(
+                        QStringLiteral("%1: o parâmetro \"%2\" não é um texto").arg(objectName(), p.name));
+                }
+                *null = p.value ? 0 : -1;
+                *reinterpret_cast<ISC_LONG*>(at) = p.value.value_or(0);
+                continue;
+            }
+            const QByteArray bytes = p.text ? *p.text : p.value ? QByteArray::number(*p.value) : QByteArray();
+            const unsigned room = m_inputMetadata->getLength(&status, unsigned(i));
+            if (unsigned(bytes.size()) > room) {
+                throw DatabaseError(QStringLiteral("%1: o texto do parâmetro \"%2\" passa de %3 letras")
+                                        .arg(objectName(), p.name)
+                                        .arg(room));
+            }
+            *null = p.text || p.value ? 0 : -1;
+            *reinterpret_cast<ISC_USHORT*>(at) = ISC_USHORT(bytes.size());
+            std::memcpy(at + sizeof(ISC_USHORT), bytes.constData(), size_t(bytes.size()));
         }
         return buffer;
     });
@@ -562,6 +588,24 @@ void Query::setParamInt(const QString& name, qint32 value)
     for (Param& p : m_params) {
         if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
             p.value = value;
+            p.text.reset();
+            return;
+        }
+    }
+    throw DatabaseError(QStringLiteral("%1: parâmetro \"%2\" não encontrado").arg(objectName(), name));
+}
+
+void Query::setParamText(const QString& name, const QString& value)
+{
+    const std::optional<QByteArray> bytes = Win1252::encode(value);
+    if (!bytes) {
+        throw DatabaseError(QStringLiteral("%1: o texto do parâmetro \"%2\" tem letras que o banco não guarda")
+                                .arg(objectName(), name));
+    }
+    for (Param& p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value.reset();
+            p.text = *bytes;
             return;
         }
     }

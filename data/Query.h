@@ -17,7 +17,7 @@ class IStatement;
 class Database;
 class Transaction;
 
-/// A read-only query with a replaceable text, named integer parameters and a client-side buffer of the
+/// A read-only query with a replaceable text, named integer and text parameters and a client-side buffer of the
 /// rows fetched so far. Rows arrive from the server in blocks as the current row, a locate or a view
 /// reaches them; the current row moves both ways over what was fetched.
 class Query : public QObject
@@ -67,6 +67,9 @@ public:
 
     /// ParamByName(name).AsInteger := value; the name is matched without regard to case.
     void setParamInt(const QString& name, qint32 value);
+    /// A text parameter, where the engine takes the parameter as text (its words are never part of the SQL
+    /// text). A text the connection's code page cannot carry, or longer than the engine's room, is an error.
+    void setParamText(const QString& name, const QString& value);
 
     int currentRow() const { return m_current; }
     /// Makes row current, fetching up to it; false (and no move) when the list is shorter.
@@ -101,7 +104,7 @@ public:
     size_t bufferBytes() const { return m_rows.heapBytes(); }
 
     /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
-    /// regard to case. An empty key matches nothing; when nothing matches the current row stays.
+    /// regard to case or accents. An empty key matches nothing; when nothing matches the current row stays.
     bool locate(const QString& field, const QString& key);
     /// Makes current the row whose integer field equals code, fetching as far as needed. False, and no move,
     /// when no row has it or the query is not open.
@@ -162,6 +165,7 @@ private:
     {
         QString name;
         std::optional<qint32> value;
+        std::optional<QByteArray> text; // as Windows-1252, when set as a text
     };
     std::vector<Param> m_params;       // one per distinct name
     std::vector<int> m_paramPositions; // index into m_params for each "?" of the engine text

@@ -84,7 +84,7 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
         c.heads.push_back(0);
         return;
     }
-    c.heads.push_back(char(Win1252::upper(uchar(bytes[0]))));
+    c.heads.push_back(char(Win1252::fold(uchar(bytes[0]))));
     if (!c.sharing) {
         c.entries.push_back(addEntry(c, bytes, length));
         return;
@@ -139,7 +139,7 @@ void RowBuffer::stopSharing(Column& column)
 
 quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
 {
-    // The key is stored only where upper-casing changes the text.
+    // The key (upper case, no accents) is stored only where folding changes the text.
     char upperBytes[256];
     std::vector<char> longUpper;
     char* key = upperBytes;
@@ -149,7 +149,7 @@ quint32 RowBuffer::addEntry(Column& column, const char* bytes, int length)
     }
     bool differs = false;
     for (int i = 0; i < length; ++i) {
-        key[i] = char(Win1252::upper(uchar(bytes[i])));
+        key[i] = char(Win1252::fold(uchar(bytes[i])));
         differs = differs || key[i] != bytes[i];
     }
 
@@ -202,7 +202,7 @@ QString RowBuffer::text(int row, int column) const
 
 std::optional<QByteArray> RowBuffer::locateKey(const QString& key)
 {
-    return Win1252::upperKey(key);
+    return Win1252::foldKey(key);
 }
 
 bool RowBuffer::textStartsWith(int row, int column, const QByteArray& key) const

@@ -10,10 +10,11 @@
 /// The rows a query has fetched, kept column by column. A column holds integers or texts; a NULL integer
 /// is an empty optional and a NULL text an empty string (the program never tells them apart).
 ///
-/// Texts are kept as the Windows-1252 bytes the engine delivers, each with its locate key (the upper-cased
-/// bytes) computed once when the row arrives; the key takes no room of its own when the text is upper case
-/// already. A column whose texts repeat (a laboratory's name on each of its products) stores each distinct
-/// text once. Columns grow geometrically, so filling a long list costs no more per row than a short one.
+/// Texts are kept as the Windows-1252 bytes the engine delivers, each with its locate key (the bytes
+/// upper-cased and without accents, Win1252::fold) computed once when the row arrives; the key takes no room of its own
+/// when folding leaves the text as it is. A column whose texts repeat (a laboratory's name on each of its
+/// products) stores each distinct text once. Columns grow geometrically, so filling a long list costs no more per row
+/// than a short one.
 class RowBuffer
 {
 public:
@@ -39,10 +40,10 @@ public:
 
     /// The value as text: an integer's decimal digits, a NULL as the empty text.
     QString text(int row, int column) const;
-    /// A key for textStartsWith(): the text upper-cased into the stored form. Nothing when no stored text
-    /// can begin with it (a character outside the code page).
+    /// A key for textStartsWith(): the text upper-cased and stripped of accents into the stored form. Nothing
+    /// when no stored text can begin with it (a character outside the code page).
     static std::optional<QByteArray> locateKey(const QString& key);
-    /// Whether the value's text, upper-cased, begins with key (from locateKey). The key must be non-empty
+    /// Whether the value's text, folded, begins with key (from locateKey). The key must be non-empty
     /// and end in no blank: then the value's own trailing blanks cannot change the answer.
     bool textStartsWith(int row, int column, const QByteArray& key) const;
     /// The first row from `from` on whose value textStartsWith() the key, or -1.
@@ -62,7 +63,7 @@ private:
         std::vector<qint64> integers;
         std::vector<bool> nulls;
         // Texts: each row's entry in the pool. An entry is a length byte (0xFF: two more bytes follow, then
-        // a flag), the text, and its upper-cased copy when that differs.
+        // a flag), the text, and its folded copy when that differs.
         std::vector<quint32> entries;
         std::vector<char> heads; // each row's first key byte (0 when empty), scanned before the entry
         // Per first key byte, the first row that has it (-1: none), over the first headsIndexed rows. Built by

@@ -22,6 +22,7 @@ struct Tables
     QHash<char16_t, unsigned char> fromUnicode; // every character of the page
     std::array<unsigned char, 256> upper{};
     QHash<char16_t, unsigned char> fromUpper; // upper case of every character of the page -> its stored byte
+    std::array<unsigned char, 256> fold{};
 
     Tables()
     {
@@ -32,6 +33,33 @@ struct Tables
             const char16_t u = QChar(toUnicode(uchar(b))).toUpper().unicode();
             upper[size_t(b)] = fromUnicode.value(u, uchar(b));
             fromUpper.insert(u, upper[size_t(b)]);
+        }
+        // The upper-case letters with an accent, by their base letter; Æ, Ð, Þ and ß have none and stay.
+        const struct
+        {
+            const char* accented;
+            char base;
+        } bases[] = {{"\xC0\xC1\xC2\xC3\xC4\xC5", 'A'},
+                     {"\xC7", 'C'},
+                     {"\xC8\xC9\xCA\xCB", 'E'},
+                     {"\xCC\xCD\xCE\xCF", 'I'},
+                     {"\xD1", 'N'},
+                     {"\xD2\xD3\xD4\xD5\xD6\xD8", 'O'},
+                     {"\xD9\xDA\xDB\xDC", 'U'},
+                     {"\xDD\x9F", 'Y'},
+                     {"\x8A", 'S'},
+                     {"\x8E", 'Z'}};
+        std::array<unsigned char, 256> base{};
+        for (int b = 0; b < 256; ++b) {
+            base[size_t(b)] = uchar(b);
+        }
+        for (const auto& letter : bases) {
+            for (const char* p = letter.accented; *p != 0; ++p) {
+                base[uchar(*p)] = uchar(letter.base);
+            }
+        }
+        for (int b = 0; b < 256; ++b) {
+            fold[size_t(b)] = base[upper[size_t(b)]];
         }
     }
 };
@@ -88,6 +116,23 @@ std::optional<QByteArray> upperKey(const QString& text)
             return std::nullopt;
         }
         bytes[i] = char(found.value());
+    }
+    return bytes;
+}
+
+unsigned char fold(unsigned char byte)
+{
+    return tables().fold[byte];
+}
+
+std::optional<QByteArray> foldKey(const QString& text)
+{
+    std::optional<QByteArray> bytes = upperKey(text);
+    if (bytes) {
+        const Tables& t = tables();
+        for (char& b : *bytes) {
+            b = char(t.fold[uchar(b)]);
+        }
     }
     return bytes;
 }

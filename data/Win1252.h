@@ -25,4 +25,11 @@ unsigned char upper(unsigned char byte);
 /// The text upper-cased as upper() maps the stored bytes; nothing when no stored text can match it.
 std::optional<QByteArray> upperKey(const QString& text);
 
+/// The byte upper-cased as upper() does and stripped of its accent (Á, Â, Ã, À and Ä are A; Ç is C; Ÿ is Y):
+/// the letters a search compares, as the database's Portuguese collation orders them alike.
+unsigned char fold(unsigned char byte);
+
+/// The text folded as fold() maps the stored bytes; nothing when no stored text can match it.
+std::optional<QByteArray> foldKey(const QString& text);
+
 } // namespace Win1252

@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "Equivalencia.h"
 #include "ImportError.h"
+#include "Palavras.h"
 #include "Paths.h"
 #include "Query.h"
 
@@ -418,6 +419,30 @@ void expect(const Catalogue& c, DatabaseBuilder& db)
         QStringLiteral("PAT_VER_TAMBEM(%1)").arg(pathology));
 }
 
+// The search by any word's index, from the rows as loaded; the first product must be found by its first word.
+void writeWordIndex(const Catalogue& c, DatabaseBuilder& db)
+{
+    db.runScript(QStringLiteral("EXECUTE PROCEDURE monta_palavras;"));
+    if (c.products.empty()) {
+        return;
+    }
+    const QStringList words = Palavras::palavras(c.products.front().name);
+    if (words.isEmpty()) {
+        return;
+    }
+    db.expectResult(
+        QStringLiteral("Select ppa_palavra From produto_palavra Where ppa_codigo_pro = :p"), c.products.front().code,
+        [word = words.front()](Query& q) {
+            for (int row = 0; q.moveTo(row); ++row) {
+                if (q.fieldText(QStringLiteral("PPA_PALAVRA")) == word) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        QStringLiteral("produto_palavra(%1)").arg(c.products.front().code));
+}
+
 } // namespace
 
 QString DatabaseWriter::temporaryFile(const QString& folder)
@@ -485,6 +510,7 @@ void DatabaseWriter::finish(const Catalogue& catalogue, const Progress& progress
     translated([&] {
         load(catalogue, *m_builder, *m_settled, progress);
         m_settled.reset(); // its statements end before the builder's transaction
+        writeWordIndex(catalogue, *m_builder);
         expect(catalogue, *m_builder);
         // Set, never copied from the old file: the database is in read-only mode, so nobody may write it,
         // whoever runs the import (root's own access would otherwise come back as the owner's write bit).

@@ -161,9 +161,9 @@ void TestDatabaseBuilder::buildsTheProjectsDatabase()
     // Every table and procedure of the contract.
     QCOMPARE(db.rows(QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
                      {"N"}),
-             QStringList{"23"});
+             QStringList{"24"});
     QCOMPARE(db.rows(QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) AS P FROM RDB$PROCEDURES ORDER BY 1"), {"P"}),
-             (QStringList{"DETALHES_PRODUTO", "PAT_VER_TAMBEM"}));
+             (QStringList{"DETALHES_PRODUTO", "MONTA_PALAVRAS", "PALAVRAS_TEXTO", "PAT_VER_TAMBEM"}));
 }
 
 void TestDatabaseBuilder::scriptsRunAsIsqlRunsThem()

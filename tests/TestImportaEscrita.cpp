@@ -356,10 +356,11 @@ void TestImportaEscrita::testProgressEndsAtTheTotal()
     writer.finish(c, [&](qint64 done, qint64 total) { reports << qMakePair(done, total); });
 
     Reader reader(QDir(folder).filePath(databaseFileName()));
+    // The word index is the engine's own work from the rows written, not rows the writer counts.
     const QStringList tables =
         reader.rows(QStringLiteral("Select Trim(rdb$relation_name) As nome From rdb$relations Where "
                                    "rdb$system_flag = 0 And rdb$view_blr Is Null And rdb$relation_name Not In "
-                                   "('LISTA_PRECO', 'LISTA_ALIQUOTA')"),
+                                   "('LISTA_PRECO', 'LISTA_ALIQUOTA', 'PRODUTO_PALAVRA')"),
                     {QStringLiteral("NOME")});
     QVERIFY(tables.size() > 10);
     qint64 rows = 0;

@@ -153,6 +153,18 @@ QStringList titles(const QAbstractItemView* grid)
     return texts;
 }
 
+// The letters of a name as a user types them without accents: ÁCI as ACI.
+QString unaccented(const QString& name)
+{
+    QString letters;
+    for (const QChar c : name.toUpper().normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            letters += c;
+        }
+    }
+    return letters;
+}
+
 void doubleClickRow(QAbstractItemView* grid, int row)
 {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
@@ -294,10 +306,10 @@ void TestLookups::searchMovesTheCurrentRowAsTyped()
     auto* search = window->findChild<QLineEdit*>(QLatin1String(k.searchBox));
     auto* grid = window->findChild<DBGrid*>(QLatin1String(k.grid));
 
-    // The accented first name does not begin with A; the lower-case second one does.
+    // Accents do not count: the accented first name begins with A.
     QTest::keyClick(search, Qt::Key_A);
     QCOMPARE(search->text(), QStringLiteral("A"));
-    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
     QTest::keyClicks(search, QStringLiteral("s"));
     QCOMPARE(search->text(), QStringLiteral("AS"));
     QCOMPARE(grid->currentIndex().row(), 2);
@@ -310,11 +322,21 @@ void TestLookups::searchMovesTheCurrentRowAsTyped()
     QTest::keyClick(search, Qt::Key_Backspace);
     QTest::keyClick(search, Qt::Key_Backspace);
     QCOMPARE(search->text(), QStringLiteral("A"));
-    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
 
     QTest::keyClick(search, Qt::Key_Backspace);
     QVERIFY(search->text().isEmpty());
-    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    // An accent typed on a name stored without one, and the accented name reached by its bare letters.
+    QTest::sendKeyEvent(QTest::Click, search, Qt::Key_Aacute, QStringLiteral("á"), Qt::NoModifier);
+    QTest::keyClick(search, Qt::Key_S);
+    QCOMPARE(search->text(), QStringLiteral("ÁS"));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    search->clear();
+    QTest::keyClicks(search, unaccented(k.names[0].left(3)));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    search->clear();
 
     // Enter in the search box is no drill-down.
     QTest::keyClick(search, Qt::Key_Return);

@@ -187,16 +187,22 @@ void TestPatologias::opensWithFullListAndSearches()
     QCOMPARE(column(grid()), kAll);
     QCOMPARE(grid()->currentIndex().row(), 0);
 
-    // É is not E: the search passes Éczema and stops at the lower-case enxaqueca.
+    // Accents do not count: E stops at Éczema, EN goes on to the lower-case enxaqueca, ENZ finds nothing.
     QTest::keyClick(search(), Qt::Key_E);
     QCOMPARE(search()->text(), QStringLiteral("E"));
+    QCOMPARE(grid()->currentIndex().row(), int(Eczema));
+    QTest::keyClick(search(), Qt::Key_N);
     QCOMPARE(grid()->currentIndex().row(), int(Enxaqueca));
-    QTest::keyClick(search(), Qt::Key_X);
+    QTest::keyClick(search(), Qt::Key_Z);
     QCOMPARE(grid()->currentIndex().row(), int(Enxaqueca));
     QTest::keyClick(search(), Qt::Key_Backspace);
+    QCOMPARE(grid()->currentIndex().row(), int(Enxaqueca));
+    QTest::keyClick(search(), Qt::Key_Backspace);
+    QCOMPARE(grid()->currentIndex().row(), int(Eczema));
+    // The empty box leaves the row where E put it.
     QTest::keyClick(search(), Qt::Key_Backspace);
     QVERIFY(search()->text().isEmpty());
-    QCOMPARE(grid()->currentIndex().row(), int(Enxaqueca));
+    QCOMPARE(grid()->currentIndex().row(), int(Eczema));
     QTest::keyClicks(search(), QStringLiteral("c"));
     QCOMPARE(grid()->currentIndex().row(), int(Cefaleia));
 

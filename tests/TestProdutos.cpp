@@ -146,6 +146,9 @@ INSERT INTO apresentacao_registro VALUES (2001, '1000000000200', '50000000000010
 INSERT INTO apresentacao_registro VALUES (2004, '1000000000203', '500000000000103', 0, 2025);
 )sql";
 
+// The search by any word's index over whatever the fixtures before it inserted.
+const char* const kIndice = "EXECUTE PROCEDURE monta_palavras;\n";
+
 // What the window should show for each listed product, in list order.
 struct Produto
 {
@@ -369,16 +372,17 @@ private:
 void TestProdutos::initTestCase()
 {
     m_boxes = std::make_unique<MessageBoxWatcher>();
-    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture));
+    m_app = std::make_unique<TestApp>(QString::fromUtf8(kFixture) + QString::fromUtf8(kIndice));
     QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
     QVERIFY(m_app->show());
     m_bancoCatalogo = DM->Conexao.databaseName();
     m_bancoPrecos = m_dir.filePath(QStringLiteral("precos.fdb"));
-    const QString error = TestDatabase::create(m_bancoPrecos, QString::fromUtf8(kFixture) + QString::fromUtf8(kPrecos));
+    const QString error = TestDatabase::create(m_bancoPrecos, QString::fromUtf8(kFixture) + QString::fromUtf8(kPrecos) +
+                                                                  QString::fromUtf8(kIndice));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     m_bancoPublicado = m_dir.filePath(QStringLiteral("publicado.fdb"));
-    const QString publicado =
-        TestDatabase::create(m_bancoPublicado, QString::fromUtf8(kFixture) + QString::fromUtf8(kPublicado));
+    const QString publicado = TestDatabase::create(
+        m_bancoPublicado, QString::fromUtf8(kFixture) + QString::fromUtf8(kPublicado) + QString::fromUtf8(kIndice));
     QVERIFY2(publicado.isEmpty(), qPrintable(publicado));
     // The lists' ages are counted to a day of the test's own.
     DM->Precos.setHoje(QDate(2026, 12, 20));
@@ -1100,7 +1104,8 @@ void TestProdutos::nameStartingWithDigitsIsFoundByName()
 {
     usaBanco(m_bancoPrecos);
     clicaLinha(Dorflex + 1);
-    // Digits that are no bar code: the name search finds the product as they are typed, and Enter adds nothing.
+    // Digits that are no bar code: the name search finds the product as they are typed, and Enter lists the
+    // products with a word that begins so: that one alone.
     digita(localizar(), QStringLiteral("1000"));
     QCOMPARE(produtoAtual(), QStringLiteral("1000 Vitamina D"));
     QCOMPARE(texto("DescProduto"), QStringLiteral("1000 Vitamina D"));
@@ -1149,12 +1154,6 @@ void TestProdutos::keysGoBackAndForthBetweenBoxAndLists_data()
                                        << "DBGrid1"
                                        << "AMOX"
                                        << "" << int(AmoxClav);
-    QTest::newRow("Enter after a name") << "amox"
-                                        << "LocProduto"
-                                        << "R"
-                                        << "DBGrid1"
-                                        << "AMOX"
-                                        << "" << int(AmoxClav);
     QTest::newRow("Enter in the empty box") << ""
                                             << "LocProduto"
                                             << "R"
@@ -1169,8 +1168,9 @@ void TestProdutos::keysGoBackAndForthBetweenBoxAndLists_data()
                                 << "" << int(Vitamina);
 }
 
-// From either list a letter goes on to the search box and searches, and Esc goes back there; Down and Enter
-// (with no code in the box) go from the box to the list. Keys go where the window system sends them.
+// From either list a letter goes on to the search box and searches, and Esc goes back there; Down, and Enter
+// in the empty box, go from the box to the list (Enter after a name searches by word: TestBuscaProdutos). Keys
+// go where the window system sends them.
 void TestProdutos::keysGoBackAndForthBetweenBoxAndLists()
 {
     QFETCH(QString, antes);

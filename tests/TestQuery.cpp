@@ -68,6 +68,8 @@ private slots:
     void testLocate_data();
     void testLocate();
     void testQueryWithoutRows();
+    void testTextParameters_data();
+    void testTextParameters();
     void testFieldValues_data();
     void testFieldValues();
     void testFieldIntRange_data();
@@ -132,7 +134,11 @@ void TestQuery::testLocate_data()
     QTest::newRow("mixed-case name") << "pArAc" << 6;
     QTest::newRow("accented key") << "ác" << 1;
     QTest::newRow("whole accented name in lower case") << "ácido acetilsalicílico" << 1;
-    QTest::newRow("accent is not dropped") << "ACIDO" << 0;
+    QTest::newRow("unaccented key, accented name") << "ACIDO" << 1;
+    QTest::newRow("unaccented key past an accented word") << "acido a" << 1;
+    QTest::newRow("accented key, unaccented lower-case name") << "DÍPIRONA SODICA" << 5;
+    QTest::newRow("accents on both sides, other letters") << "ÀCÌDÕ" << 1;
+    QTest::newRow("unaccented key, one letter off") << "ACIDA" << 0;
     QTest::newRow("key inside a name") << "CILINA" << 0;
     QTest::newRow("leading blank in key") << " AMOX" << 0;
 }
@@ -162,6 +168,46 @@ void TestQuery::testLocate()
         QCOMPARE(q.fieldInt("codigo"), 4);
         QCOMPARE(scrolled.count(), 0);
     }
+}
+
+void TestQuery::testTextParameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("codigos"); // "error" when the open must fail
+
+    const QString prefix = QStringLiteral("select codigo from nomes where nome starting with :p order by codigo");
+    QTest::newRow("prefix, any case") << prefix << "amox"
+                                      << "2 8";
+    QTest::newRow("accented text") << prefix << "ÁCIDO"
+                                   << "1";
+    QTest::newRow("quotes are text, not SQL") << prefix << "' or '1'='1"
+                                              << "";
+    QTest::newRow("the engine's room") << prefix << QString(60, QLatin1Char('A')) << "";
+    QTest::newRow("longer than the engine's room") << prefix << QString(61, QLatin1Char('A')) << "error";
+    QTest::newRow("text for an integer") << "select codigo from nomes where valor = :p"
+                                         << "5"
+                                         << "error";
+}
+
+// A text parameter travels as text: the engine compares it, nothing of it becomes SQL.
+void TestQuery::testTextParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, value);
+    QFETCH(QString, codigos);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({sql});
+    q.setParamText(QStringLiteral("P"), value);
+    if (codigos == QLatin1String("error")) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+        QVERIFY(!q.isActive());
+        return;
+    }
+    q.open();
+    QCOMPARE(TestDatabase::rowsOf(q, {QStringLiteral("codigo")}).join(QLatin1Char(' ')), codigos);
 }
 
 void TestQuery::testQueryWithoutRows()

@@ -203,16 +203,34 @@ void TestRowBuffer::testLocateKey_data()
                                      << "DIPIRONA SÓ" << true;
     QTest::newRow("accented key, accented name") << "ÁCIDO ACETILSALICÍLICO"
                                                  << "ác" << true;
-    QTest::newRow("accent is not dropped") << "ÁCIDO"
-                                           << "ACIDO" << false;
+    QTest::newRow("unaccented key, accented name") << "ÁGUA PARA INJETÁVEIS"
+                                                   << "AGUA" << true;
+    QTest::newRow("unaccented key past an accented word") << "ÁCIDO ACETILSALICÍLICO"
+                                                          << "ACIDO A" << true;
+    QTest::newRow("accented key, unaccented name") << "AGUA OXIGENADA"
+                                                   << "ÁGUA" << true;
+    QTest::newRow("accent on another letter of the key") << "ACIDO"
+                                                         << "ACIDÓ" << true;
+    QTest::newRow("cedilla and tilde dropped") << "SOLUÇÃO"
+                                               << "SOLUCA" << true;
+    QTest::newRow("accented letter is still its letter") << "AÇÃO"
+                                                         << "ACE" << false;
+    QTest::newRow("every vowel's accents") << "àáâãäåèéêëìíîïòóôõöøùúûüýñ"
+                                           << "AAAAAAEEEEIIIIOOOOOOUUUUYN" << true;
+    QTest::newRow("ligature is no base letter") << "ÆTER"
+                                                << "AETER" << false;
     QTest::newRow("cedilla and tilde") << "ação"
                                        << "AÇÃ" << true;
     QTest::newRow("y with diaeresis") << "ÿ"
                                       << "Ÿ" << true;
+    QTest::newRow("y with diaeresis is Y") << "ÿ"
+                                           << "Y" << true;
     QTest::newRow("ligature above Latin-1") << "œuvre"
                                             << "ŒU" << true;
     QTest::newRow("s with caron") << "šablona"
                                   << "ŠA" << true;
+    QTest::newRow("s with caron is S") << "šablona"
+                                       << "SA" << true;
     QTest::newRow("micro sign, typed") << "µg"
                                        << "µG" << true;
     QTest::newRow("micro sign, upper-cased by the box") << "µg" << QString(QChar(0x039C)) << true;

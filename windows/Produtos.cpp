@@ -1,12 +1,15 @@
 #include "Produtos.h"
 
+#include "BuscaProdutos.h"
 #include "DataModule.h"
+#include "DefaultErrorHandler.h"
 #include "DoorIcon.h"
 #include "Equivalentes.h"
 #include "Patologias.h"
 #include "ui_Produtos.h"
 #include "UpperCaseValidator.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@ const QString TfrmProdutos::kSqlOrdem = TDM::sqlProdutosOrdem();
 // Defined after its two parts: statics of one file are built in order.
 const QString TfrmProdutos::kSqlTodos = kSqlCabecalho + kSqlOrdem;
 const QString TfrmProdutos::kCaptionGeral = QStringLiteral("Produtos Zelquimo - Consulta Geral");
+const QString TfrmProdutos::kCaptionBusca = QStringLiteral("Produtos Zelquimo - Busca ");
 
 namespace {
 
@@ -62,8 +66,9 @@ bool semComandos(const QKeyEvent* key)
 
 TfrmProdutos::TfrmProdutos()
     : TChildForm(QStringLiteral("frmProdutos"), QSize(718, 472), /*centred*/ true),
-      m_ui(std::make_unique<Ui::TfrmProdutos>())
+      m_qrProva(new Query(DM->Conexao, DM->Transacao1, DM)), m_ui(std::make_unique<Ui::TfrmProdutos>())
 {
+    m_qrProva->setObjectName(QStringLiteral("qrProvaBusca"));
     m_ui->setupUi(this);
     setWindowTitle(kCaptionGeral);
     // The caption label takes the width of its text.
@@ -148,6 +153,16 @@ Query& TfrmProdutos::apresentacoes()
 void TfrmProdutos::FormCreate()
 {
     SqlProdutos = kSqlTodos;
+    Query& tabelas = *m_qrProva;
+    tabelas.setSql({QStringLiteral("Select Trim(rdb$relation_name) As nome From rdb$relations"),
+                    QStringLiteral("Where rdb$relation_name In ('PRODUTO_PALAVRA', 'APRESENTACAO_REGISTRO')")});
+    tabelas.open();
+    for (int row = 0; tabelas.moveTo(row); ++row) {
+        const QString nome = tabelas.fieldText(QStringLiteral("NOME"));
+        m_temPalavras = m_temPalavras || nome == QLatin1String("PRODUTO_PALAVRA");
+        m_temRegistros = m_temRegistros || nome == QLatin1String("APRESENTACAO_REGISTRO");
+    }
+    tabelas.close();
     MostraPrecos();
     AtualizaProdutos();
 }
@@ -219,6 +234,11 @@ void TfrmProdutos::AtualizaProdutos()
     apresentacoes().close();
     produtos.clearSql();
     produtos.addSql(SqlProdutos);
+    if (!m_sqlBusca.isEmpty() && SqlProdutos == m_sqlBusca) {
+        for (const auto& [nome, valor] : m_parametrosBusca) {
+            produtos.setParamText(nome, valor);
+        }
+    }
     produtos.prepare();
     produtos.open();
     AtualizaDetalhes();
@@ -274,10 +294,32 @@ QString TfrmProdutos::codigoDigitado(const QString& text)
 
 void TfrmProdutos::LocProdutoReturnPressed()
 {
-    // Any other text was searched by name as it was typed: Enter goes on to the list.
+    const QString texto = m_ui->LocProduto->text().trimmed();
+    // A registration or GGREM code is no GTIN (no GTIN has 9 or 15 digits; 13 digits must fail its check). One
+    // that nobody has is taken for a scan, as it was before: a misread bar code.
+    const bool soDigitos = !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (soDigitos && m_temRegistros && !ListaPrecos::gtinValido(texto)) {
+        const std::optional<BuscaProdutos> registro = BuscaProdutos::porRegistro(texto);
+        if (registro && MostraBusca(*registro, texto)) {
+            return;
+        }
+    }
     const QString codigo = codigoDigitado(m_ui->LocProduto->text());
     if (codigo.isEmpty()) {
-        m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+        // Without the word index (a database made before it) the name was searched as it was typed: Enter
+        // goes on to the list, as it does for an empty box or one of punctuation alone.
+        const std::optional<BuscaProdutos> busca =
+            m_temPalavras ? BuscaProdutos::porPalavras(texto) : std::optional<BuscaProdutos>();
+        if (!busca) {
+            m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!MostraBusca(*busca, texto)) {
+            showInformation(QStringLiteral("Nenhum produto encontrado para %1").arg(texto));
+            VoltaAoLocalizar();
+        }
         return;
     }
     {
@@ -291,6 +333,29 @@ void TfrmProdutos::LocProdutoReturnPressed()
         return;
     }
     LocalizaCodigoBarras(codigo);
+}
+
+bool TfrmProdutos::MostraBusca(const BuscaProdutos& busca, const QString& texto)
+{
+    // The first product the search meets, in no order, says whether the list would have any.
+    Query& q = *m_qrProva;
+    q.setSql({busca.prova});
+    for (const auto& [nome, valor] : busca.parametros) {
+        q.setParamText(nome, valor);
+    }
+    q.open();
+    const bool achou = !q.isEmpty();
+    q.close();
+    if (!achou) {
+        return false;
+    }
+    setWindowTitle(kCaptionBusca + texto);
+    m_sqlBusca = busca.sql;
+    m_parametrosBusca = busca.parametros;
+    SqlProdutos = busca.sql;
+    AtualizaProdutos();
+    m_ui->DBGrid1->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TfrmProdutos::LocalizaCodigoBarras(const QString& ean)
@@ -443,6 +508,7 @@ void TfrmProdutos::FormClose()
 void TfrmProdutos::FormDestroy()
 {
     frmProdutos = nullptr;
+    delete m_qrProva;
     if (DM) {
         DM->qrProdutos.setBackgroundLoad(false);
     }

@@ -3,9 +3,13 @@
 #include "ChildForm.h"
 
 #include <memory>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 
 class QAbstractButton;
 class Query;
+struct BuscaProdutos;
 
 namespace Ui {
 class TfrmProdutos;
@@ -34,6 +38,8 @@ public:
     /// The list's default text: every product by name (the head followed directly by the tail).
     static const QString kSqlTodos;
     static const QString kCaptionGeral;
+    /// The caption of a search, before the text searched.
+    static const QString kCaptionBusca;
 
     void FormCreate();
     /// Reloads the list from SqlProdutos, then the details.
@@ -47,7 +53,9 @@ public:
 
     void LocProdutoChange();
     /// Enter in the search box, as a bar-code scanner ends a code: a valid GTIN finds its presentation; an
-    /// unknown or misread code is said in the details strip and the presentations grid.
+    /// unknown or misread code is said in the details strip and the presentations grid. Digits of a
+    /// registration (9 or 13) or GGREM (15) code list the products that have it; any other text lists the
+    /// products where each of its words begins a word of the name, an ingredient or the laboratory.
     void LocProdutoReturnPressed();
     /// The bar code that a text ends in, as a scanner types it after whatever the box held: its last run of
     /// at least 8 digits (a valid GTIN inside a longer run when one ends it); empty when the text ends in
@@ -78,6 +86,20 @@ private:
     void MostraAviso(const QString& aviso);
     /// The focus goes to the search box with its text selected, so that what is typed next replaces it.
     void VoltaAoLocalizar();
+    /// Lists what busca finds under the caption of a search for texto; false, and nothing changed, when it
+    /// finds nothing.
+    bool MostraBusca(const BuscaProdutos& busca, const QString& texto);
+
+    // What the database offers the searches by word and by registration (a database made before them lacks
+    // their tables).
+    bool m_temPalavras = false;
+    bool m_temRegistros = false;
+    // The list text of the search on show and its parameters, set again whenever that text is reloaded.
+    QString m_sqlBusca;
+    QList<QPair<QString, QString>> m_parametrosBusca;
+    // Whether a search finds anything, before the list changes. The data module owns it: at the program's end
+    // the module goes first, with its connection.
+    QPointer<Query> m_qrProva;
 
     std::unique_ptr<Ui::TfrmProdutos> m_ui;
 };

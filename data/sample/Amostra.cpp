@@ -310,6 +310,9 @@ QString Amostra::build(const QString& folder, int products, bool everyProduct)
         .execute();
     db.commit();
     db.runScript(QString::fromUtf8(resource(QStringLiteral("limpeza.sql"))));
+    // The search by any word's index, over the catalogue as it stays.
+    db.runScript(QStringLiteral("EXECUTE PROCEDURE monta_palavras;"));
+    db.commit();
 
     // Each procedure once, and the counts for the summary.
     db.expectResult(

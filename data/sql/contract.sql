@@ -329,3 +329,107 @@ CREATE TABLE apresentacao_equivalencia (
 CREATE INDEX ix_apresentacao_equivalencia ON apresentacao_equivalencia (eqv_codigo_eqg);
 
 COMMIT;
+
+/* The word index of the search by any word: every word of a product's
+   name, of its active ingredients' names and of its laboratory's name,
+   folded to upper case without accents (a word is a run of letters and
+   digits, at most 40 kept), once per product. Filled by monta_palavras
+   once the catalogue is loaded. Without this table (databases made
+   before it) the program searches by the first letters alone. */
+CREATE TABLE produto_palavra (
+    ppa_palavra     VARCHAR(40) CHARACTER SET WIN1252 NOT NULL COLLATE WIN1252,
+    ppa_codigo_pro  INTEGER NOT NULL,
+    CONSTRAINT pk_produto_palavra PRIMARY KEY (ppa_palavra, ppa_codigo_pro)
+);
+
+CREATE INDEX ix_produto_palavra_pro ON produto_palavra (ppa_codigo_pro, ppa_palavra);
+
+COMMIT;
+
+SET TERM ^ ;
+
+/* The words of a text, folded as the program folds what is typed: the
+   Windows-1252 bytes upper-cased, then the accented capitals taken to
+   their base letter (Ç is C, Ÿ is Y); any other byte separates words. */
+CREATE PROCEDURE palavras_texto (texto VARCHAR(200))
+RETURNS (palavra VARCHAR(40) CHARACTER SET WIN1252 COLLATE WIN1252)
+AS
+DECLARE VARIABLE i INTEGER = 1;
+DECLARE VARIABLE n INTEGER;
+DECLARE VARIABLE b INTEGER;
+BEGIN
+    n = COALESCE(CHAR_LENGTH(texto), 0);
+    palavra = '';
+    WHILE (i <= n + 1) DO BEGIN
+        b = 32;
+        IF (i <= n) THEN
+            b = ASCII_VAL(SUBSTRING(texto FROM i FOR 1));
+        IF (b BETWEEN 97 AND 122 OR (b BETWEEN 224 AND 254 AND b <> 247)) THEN
+            b = b - 32;
+        ELSE IF (b = 255) THEN
+            b = 159;
+        ELSE IF (b IN (154, 156, 158)) THEN
+            b = b - 16;
+        IF (b BETWEEN 192 AND 197) THEN
+            b = 65;
+        ELSE IF (b = 199) THEN
+            b = 67;
+        ELSE IF (b BETWEEN 200 AND 203) THEN
+            b = 69;
+        ELSE IF (b BETWEEN 204 AND 207) THEN
+            b = 73;
+        ELSE IF (b = 209) THEN
+            b = 78;
+        ELSE IF (b BETWEEN 210 AND 214 OR b = 216) THEN
+            b = 79;
+        ELSE IF (b BETWEEN 217 AND 220) THEN
+            b = 85;
+        ELSE IF (b IN (159, 221)) THEN
+            b = 89;
+        ELSE IF (b = 138) THEN
+            b = 83;
+        ELSE IF (b = 142) THEN
+            b = 90;
+        IF (b BETWEEN 48 AND 57 OR b BETWEEN 65 AND 90 OR b IN (131, 140, 170, 181, 186, 198, 208, 222, 223)) THEN
+        BEGIN
+            IF (CHAR_LENGTH(palavra) < 40) THEN
+                palavra = palavra || ASCII_CHAR(b);
+        END
+        ELSE IF (palavra <> '') THEN BEGIN
+            SUSPEND;
+            palavra = '';
+        END
+        i = i + 1;
+    END
+END^
+
+/* Fills produto_palavra from the catalogue as loaded. */
+CREATE PROCEDURE monta_palavras
+AS
+DECLARE VARIABLE codigo INTEGER;
+DECLARE VARIABLE nome VARCHAR(200);
+DECLARE VARIABLE palavra VARCHAR(40) CHARACTER SET WIN1252 COLLATE WIN1252;
+BEGIN
+    DELETE FROM produto_palavra;
+    FOR SELECT pro_codigo, pro_nome FROM produto INTO :codigo, :nome DO
+        FOR SELECT DISTINCT palavra FROM palavras_texto(:nome) INTO :palavra DO
+            INSERT INTO produto_palavra (ppa_palavra, ppa_codigo_pro) VALUES (:palavra, :codigo);
+    FOR SELECT sal_codigo, sal_nome FROM sal INTO :codigo, :nome DO
+        FOR SELECT DISTINCT palavra FROM palavras_texto(:nome) INTO :palavra DO
+            INSERT INTO produto_palavra (ppa_palavra, ppa_codigo_pro)
+                SELECT :palavra, ps.psa_codigo_pro FROM produto_sal ps
+                WHERE ps.psa_codigo_sal = :codigo AND NOT EXISTS (
+                    SELECT 1 FROM produto_palavra pp
+                    WHERE pp.ppa_palavra = :palavra AND pp.ppa_codigo_pro = ps.psa_codigo_pro);
+    FOR SELECT lab_codigo, lab_nome FROM laboratorio INTO :codigo, :nome DO
+        FOR SELECT DISTINCT palavra FROM palavras_texto(:nome) INTO :palavra DO
+            INSERT INTO produto_palavra (ppa_palavra, ppa_codigo_pro)
+                SELECT :palavra, p.pro_codigo FROM produto p
+                WHERE p.pro_codigo_lab = :codigo AND NOT EXISTS (
+                    SELECT 1 FROM produto_palavra pp
+                    WHERE pp.ppa_palavra = :palavra AND pp.ppa_codigo_pro = p.pro_codigo);
+END^
+
+SET TERM ; ^
+
+COMMIT;
