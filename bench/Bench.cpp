@@ -1721,7 +1721,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot write the configuration in %s\n", qPrintable(config));
         return 1;
     }
-    // As the program does: the engine's lock files in this user's runtime folder (under-x.sh gives each run
+    // As the program does: the engine's lock files in this user's runtime folder (own-world.sh gives each run
     // a private one), its child processes inheriting the setting. The client's signal handlers stay the
     // library's: Ctrl+C ends the benchmark.
     prepareEmbeddedEngine(config);

@@ -18,7 +18,7 @@ if [ ! -f "$sample/mxskin99.skn" ]; then
 fi
 echo
 echo "== imported list ($products products)"
-bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$imported"
+bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$imported"
 echo
 echo "== generated sample ($products products)"
-bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$sample"
+bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$sample"

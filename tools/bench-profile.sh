@@ -21,6 +21,6 @@ work=$BUILD/profile
 rm -rf "$work" && mkdir -p "$work"
 # Monotonic sample times, the clock the benchmark marks its samples with; deep stacks for Qt's painting.
 ZELQUIMO_BENCH_MARKS=$work/marks perf record -q -k CLOCK_MONOTONIC -F 2000 --call-graph dwarf,40000 \
-    -o "$work/perf.data" -- bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds" "$pattern"
+    -o "$work/perf.data" -- bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds" "$pattern"
 perf script -i "$work/perf.data" -F comm,pid,tid,time,ip,sym,dso --ns 2>/dev/null > "$work/samples"
 python3 "$ROOT/tools/perf-split.py" "$work/marks" "$work/samples"

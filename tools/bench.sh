@@ -18,4 +18,4 @@ if [ ! -f "$data/mxskin99.skn" ] || [ "$(cat "$data/.made" 2>/dev/null)" != "$ma
     echo "$made" > "$data/.made"
 fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
-bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds"
+bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds"

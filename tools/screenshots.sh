@@ -20,7 +20,7 @@ if [ "$under_x" = 0 ]; then
     install_packages
     [ -x "$exe" ] || build -DBUILD_TESTING=OFF
     make_sample
-    exec bash "$ROOT/tests/under-x.sh" bash "${BASH_SOURCE[0]}" --under-x "$out"
+    exec bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" bash "${BASH_SOURCE[0]}" --under-x "$out"
 fi
 
 work=$(mktemp -d)
