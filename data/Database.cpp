@@ -80,6 +80,9 @@ Database::Database(QObject* parent) : QObject(parent) {}
 Database::~Database()
 {
     close();
+    for (Query* query : m_queries) {
+        query->connectionGone();
+    }
 }
 
 void Database::setDatabaseName(const QString& name)

@@ -50,6 +50,9 @@ Query::Query(Database& database, Transaction& transaction, QObject* parent)
 
 Query::~Query()
 {
+    if (m_connectionGone) {
+        return;
+    }
     close();
     unprepare();
     m_database.unregisterQuery(this);
@@ -255,6 +258,11 @@ void Query::connectionClosing() noexcept
 {
     close();
     unprepare();
+}
+
+void Query::connectionGone() noexcept
+{
+    m_connectionGone = true;
 }
 
 void Query::connectionLost() noexcept

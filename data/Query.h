@@ -115,6 +115,9 @@ public:
     /// Called by the connection when it found the server gone: the rows stay, the cursor and the compiled
     /// statement are dropped without a word to the server.
     void connectionLost() noexcept;
+    /// Called by the connection as it goes: a query that outlives it (one a window or an object made later
+    /// owns) is closed already and touches nothing of it when it goes itself.
+    void connectionGone() noexcept;
 
 signals:
     void afterOpen();
@@ -189,6 +192,7 @@ private:
     std::unique_ptr<BlockCursor> m_cursor;
     RowBuffer m_rows;
     bool m_active = false;
+    bool m_connectionGone = false;
     int m_current = -1;
     bool m_backgroundLoad = false;
     bool m_backgroundPosted = false;

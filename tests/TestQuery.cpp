@@ -64,6 +64,7 @@ class TestQuery : public QObject
 
 private slots:
     void initTestCase();
+    void testOutlivesItsConnection();
 
     void testLocate_data();
     void testLocate();
@@ -141,6 +142,21 @@ void TestQuery::testLocate_data()
     QTest::newRow("unaccented key, one letter off") << "ACIDA" << 0;
     QTest::newRow("key inside a name") << "CILINA" << 0;
     QTest::newRow("leading blank in key") << " AMOX" << 0;
+}
+
+// A query that a window owns may outlive the connection, which the data module takes with it at the end: it is
+// closed as the connection goes, and going itself touches nothing of it (the sanitizer run reads freed memory
+// otherwise).
+void TestQuery::testOutlivesItsConnection()
+{
+    auto s = std::make_unique<Session>(m_path);
+    auto q = std::make_unique<Query>(s->db, s->transaction);
+    q->setSql({"select codigo, nome from nomes order by codigo"});
+    q->open();
+    QVERIFY(q->isActive());
+    s.reset();
+    QVERIFY(!q->isActive());
+    q.reset();
 }
 
 void TestQuery::testLocate()
