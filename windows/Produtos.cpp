@@ -194,12 +194,15 @@ void TfrmProdutos::MostraPrecos()
             const int at = query.fieldIndex(QLatin1String(nome));
             return at < 0 ? QString() : query.text(row, at).trimmed();
         };
+        // Asked of every cell on every paint: only what the role and the column need is read.
+        if (role == Qt::ForegroundRole) {
+            return campo("NAO_COMERC").isEmpty() ? QVariant() : QVariant(QColor(128, 128, 128));
+        }
+        if (role == Qt::DisplayRole && column != 2 && column != 3) {
+            return QVariant();
+        }
         const bool hospitalar = campo("HOSPITALAR") == QLatin1String("1");
         const bool isento = campo("ISENTO") == QLatin1String("1");
-        const QString naoComercializado = campo("NAO_COMERC");
-        if (role == Qt::ForegroundRole) {
-            return naoComercializado.isEmpty() ? QVariant() : QVariant(QColor(128, 128, 128));
-        }
         QString dica;
         if (column == 2) {
             if (role == Qt::DisplayRole) {
@@ -213,9 +216,8 @@ void TfrmProdutos::MostraPrecos()
                 return ListaPrecos::textoPreco(campo("PMC"), isento, hospitalar, campo("PF"));
             }
             dica = ListaPrecos::dicaPreco(campo("PMC"), isento, hospitalar, campo("PF"));
-        } else if (role == Qt::DisplayRole) {
-            return QVariant();
         }
+        const QString naoComercializado = campo("NAO_COMERC");
         if (!naoComercializado.isEmpty()) {
             dica += (dica.isEmpty() ? QString() : QStringLiteral("\n")) +
                     QStringLiteral("não comercializado em %1").arg(naoComercializado);
