@@ -427,9 +427,15 @@ void TestPrincipal::restoredFrameOnScreen()
         QVERIFY(x11(QStringLiteral("xdotool"), {"mousemove", QString::number(title.x()), QString::number(title.y()),
                                                 "click", "--repeat", "2", "--delay", "50", "1"}));
     } else {
-        // Alt+Space opens the window menu; its "Restore" item is underlined at the E.
-        QVERIFY(x11(QStringLiteral("xdotool"), {"key", "alt+space"}));
-        QTRY_VERIFY_WITH_TIMEOUT(windowManagerMenuShown(), kWindowManagerAnswers);
+        // Alt+Space opens the window menu; its "Restore" item is underlined at the E. Now and then (once in five
+        // runs of the whole suite) the window manager lets the first press go without a menu, as a user who
+        // sees no menu presses again.
+        bool shown = false;
+        for (int press = 0; press < 3 && !shown; ++press) {
+            QVERIFY(x11(QStringLiteral("xdotool"), {"key", "alt+space"}));
+            shown = QTest::qWaitFor(windowManagerMenuShown, kWindowManagerAnswers / 3);
+        }
+        QVERIFY(shown);
         QVERIFY(x11(QStringLiteral("xdotool"), {"key", "e"}));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!frmPrincipal->isMaximized(), kWindowManagerAnswers);
