@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DatabaseBuilder.h"
 #include "DatabaseError.h"
+#include "DatabaseReader.h"
 #include "Query.h"
 #include "SqlText.h"
 #include "TestDatabase.h"
@@ -21,33 +22,6 @@ QByteArray digest(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
                                           : QByteArray();
 }
-
-// Reads a built database as the program does; every query's rows joined with '|'.
-class Reader
-{
-public:
-    explicit Reader(const QString& path)
-    {
-        m_database.setDatabaseName(path);
-        m_database.setLogin(QStringLiteral("SYSDBA"), QString());
-    }
-    QStringList rows(const QString& sql, const QStringList& fields)
-    {
-        m_query.close();
-        m_query.clearSql();
-        m_query.addSql(sql);
-        m_query.prepare();
-        m_query.open();
-        return TestDatabase::rowsOf(m_query, fields);
-    }
-
-private:
-    Database m_database;
-    Transaction m_transaction{m_database,
-                              {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                               QStringLiteral("nowait")}};
-    Query m_query{m_database, m_transaction};
-};
 
 } // namespace
 
@@ -141,7 +115,7 @@ void TestDatabaseBuilder::buildsTheProjectsDatabase()
     }
     QVERIFY(!QFile::exists(DatabaseBuilder::temporaryFile(m_target)));
 
-    Reader db(m_target);
+    DatabaseReader db(m_target);
     QCOMPARE(db.rows(QStringLiteral("SELECT MON$PAGE_SIZE, MON$SQL_DIALECT, MON$READ_ONLY, MON$FORCED_WRITES "
                                     "FROM MON$DATABASE"),
                      {"MON$PAGE_SIZE", "MON$SQL_DIALECT", "MON$READ_ONLY", "MON$FORCED_WRITES"}),
@@ -182,7 +156,7 @@ void TestDatabaseBuilder::scriptsRunAsIsqlRunsThem()
             .execute();
         builder.finish({false, {}});
     }
-    Reader db(m_target);
+    DatabaseReader db(m_target);
     QCOMPARE(db.rows(QStringLiteral("SELECT id, nome, k || '|' AS k FROM t ORDER BY id"), {"ID", "NOME", "K"}),
              (QStringList{"1|ação; um|a  |", "2||bc |"}));
     QCOMPARE(db.rows(QStringLiteral("SELECT y FROM dobro(21)"), {"Y"}), QStringList{"42"});
@@ -256,10 +230,10 @@ void TestDatabaseBuilder::readOnlyModeSetAndUndone()
     const QString mode = QStringLiteral("SELECT MON$READ_ONLY FROM MON$DATABASE");
     for (const bool readOnly : {true, false}) {
         DatabaseBuilder::setReadOnly(m_target, readOnly);
-        QCOMPARE(Reader(m_target).rows(mode, {"MON$READ_ONLY"}), QStringList{readOnly ? "1" : "0"});
+        QCOMPARE(DatabaseReader(m_target).rows(mode, {"MON$READ_ONLY"}), QStringList{readOnly ? "1" : "0"});
     }
     // A database in use cannot change its mode: the engine says so.
-    Reader open(m_target);
+    DatabaseReader open(m_target);
     QCOMPARE(open.rows(mode, {"MON$READ_ONLY"}), QStringList{"0"});
     QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseBuilder::setReadOnly(m_target, true));
 }

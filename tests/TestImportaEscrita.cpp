@@ -3,6 +3,7 @@
 // (DatabaseWriter).
 #include "Catalogue.h"
 #include "Database.h"
+#include "DatabaseReader.h"
 #include "DatabaseWriter.h"
 #include "Importer.h"
 #include "ImportError.h"
@@ -143,33 +144,6 @@ ListRecord record(int row, int p, const QStringList& eans, const QString& tarja 
     r.pmcs = QStringList{QStringLiteral("%1.25").arg(10 + p % 90)};
     return r;
 }
-
-// Reads a built database as the program does.
-class Reader
-{
-public:
-    explicit Reader(const QString& path)
-    {
-        m_database.setDatabaseName(path);
-        m_database.setLogin(QStringLiteral("SYSDBA"), QString());
-    }
-    QStringList rows(const QString& sql, const QStringList& fields)
-    {
-        m_query.close();
-        m_query.clearSql();
-        m_query.addSql(sql);
-        m_query.prepare();
-        m_query.open();
-        return TestDatabase::rowsOf(m_query, fields);
-    }
-
-private:
-    Database m_database;
-    Transaction m_transaction{m_database,
-                              {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                               QStringLiteral("nowait")}};
-    Query m_query{m_database, m_transaction};
-};
 
 } // namespace
 
@@ -355,7 +329,7 @@ void TestImportaEscrita::testProgressEndsAtTheTotal()
     QList<QPair<qint64, qint64>> reports;
     writer.finish(c, [&](qint64 done, qint64 total) { reports << qMakePair(done, total); });
 
-    Reader reader(QDir(folder).filePath(databaseFileName()));
+    DatabaseReader reader(QDir(folder).filePath(databaseFileName()));
     // The word index is the engine's own work from the rows written, not rows the writer counts.
     const QStringList tables =
         reader.rows(QStringLiteral("Select Trim(rdb$relation_name) As nome From rdb$relations Where "

@@ -1,0 +1,19 @@
+#include "DatabaseReader.h"
+
+#include "TestDatabase.h"
+
+DatabaseReader::DatabaseReader(const QString& path)
+{
+    m_database.setDatabaseName(path);
+    m_database.setLogin(QStringLiteral("SYSDBA"), QString());
+}
+
+QStringList DatabaseReader::rows(const QString& sql, const QStringList& fields)
+{
+    m_query.close();
+    m_query.clearSql();
+    m_query.addSql(sql);
+    m_query.prepare();
+    m_query.open();
+    return TestDatabase::rowsOf(m_query, fields);
+}
