@@ -44,7 +44,10 @@ int main(int argc, char* argv[])
     janela.show();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1) {
-        janela.importa(arguments.at(1));
+        // Once the window is up, so that a box about the file stands over it.
+        const QString arquivo = arguments.at(1);
+        QMetaObject::invokeMethod(
+            &janela, [&janela, arquivo] { janela.importa(arquivo); }, Qt::QueuedConnection);
     }
     return QApplication::exec();
 }
