@@ -109,7 +109,7 @@ void TestAtualiza::init()
     QDir(userDataFolder()).removeRecursively();
     QDir(userConfigFolder()).removeRecursively();
     QDir(downloads()).removeRecursively();
-    QDir(QDir::homePath() + QStringLiteral("/Transferências")).removeRecursively();
+    QDir(QDir::homePath() + QStringLiteral("/Documentos")).removeRecursively();
     QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                   QStringLiteral("/user-dirs.dirs"));
     QVERIFY(QDir().mkpath(downloads()));
@@ -153,32 +153,33 @@ void TestAtualiza::importDirectly(const QString& path)
 
 void TestAtualiza::dialogOpensInTheDownloadFolder_data()
 {
-    QTest::addColumn<QString>("userDirs"); // the desktop's names of the user's folders; empty: none
-    QTest::addColumn<bool>("made");        // the download folder exists
+    QTest::addColumn<QString>("named");    // the download folder the desktop names, under the home folder; empty: none
+    QTest::addColumn<bool>("made");        // the download folder exists (its parent always does)
     QTest::addColumn<QString>("expected"); // under the home folder
 
     QTest::newRow("Downloads") << QString() << true << "/Downloads";
     QTest::newRow("no download folder yet") << QString() << false << "";
-    QTest::newRow("named by the desktop") << "XDG_DOWNLOAD_DIR=\"$HOME/Transferências\"\n" << true << "/Transferências";
-    QTest::newRow("named by the desktop, missing") << "XDG_DOWNLOAD_DIR=\"$HOME/Transferências\"\n" << false << "";
+    QTest::newRow("named by the desktop") << "/Documentos/Transferências" << true << "/Documentos/Transferências";
+    QTest::newRow("named by the desktop, missing") << "/Documentos/Transferências" << false << "";
 }
 
 void TestAtualiza::dialogOpensInTheDownloadFolder()
 {
-    QFETCH(QString, userDirs);
+    QFETCH(QString, named);
     QFETCH(bool, made);
     QFETCH(QString, expected);
     QDir(downloads()).removeRecursively(); // init made it for the others
     QString folder = downloads();
-    if (!userDirs.isEmpty()) {
+    if (!named.isEmpty()) {
         QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                    QStringLiteral("/user-dirs.dirs"));
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(userDirs.toUtf8());
+        file.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"$HOME%1\"\n").arg(named).toUtf8());
         file.close();
-        folder = QDir::homePath() + QStringLiteral("/Transferências");
+        folder = QDir::homePath() + named;
     }
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
     if (made) {
         QVERIFY(QDir().mkpath(folder));
     }
