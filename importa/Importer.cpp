@@ -24,40 +24,61 @@ int ImportSummary::skippedTotal() const
     return total;
 }
 
+namespace {
+
+// "1 linha", "2 linhas", "0 linhas": the plural for every count but one, as Portuguese has it.
+QString counted(qint64 n, const QString& singular, const QString& plural)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? singular : plural);
+}
+
+} // namespace
+
 QString ImportSummary::text() const
 {
+    const QString linha = QStringLiteral("linha");
+    const QString linhas = QStringLiteral("linhas");
+    const QString apresentacao = QStringLiteral("apresentação");
+    const QString apresentacoes = QStringLiteral("apresentações");
     QString t;
-    t += QStringLiteral("Lista: %1, folha \"%2\", cabeçalho na linha %3, %4 linhas de dados\n")
+    t += QStringLiteral("Lista: %1, folha \"%2\", cabeçalho na linha %3, %4 de dados\n")
              .arg(format, sheet)
              .arg(headerRow)
-             .arg(rowsRead);
+             .arg(counted(rowsRead, linha, linhas));
     t += QStringLiteral("Laboratórios: %1\n").arg(laboratories);
     t += QStringLiteral("Produtos: %1\n").arg(products);
-    t += QStringLiteral("Apresentações: %1 (%2 linhas repetiam uma apresentação)\n")
+    t += QStringLiteral("Apresentações: %1 (%2 uma apresentação)\n")
              .arg(presentations)
-             .arg(repeatedPresentations);
+             .arg(counted(repeatedPresentations, QStringLiteral("linha repetia"), QStringLiteral("linhas repetiam")));
     t += QStringLiteral("Princípios ativos: %1\n").arg(ingredients);
     t += QStringLiteral("Grupos terapêuticos: %1\n").arg(groups);
-    t += QStringLiteral("Subgrupos terapêuticos: %1 (%2 linhas sem classe terapêutica reconhecível)\n")
+    t += QStringLiteral("Subgrupos terapêuticos: %1 (%2 sem classe terapêutica reconhecível)\n")
              .arg(subgroups)
-             .arg(rowsWithoutClass);
+             .arg(counted(rowsWithoutClass, linha, linhas));
     t += QStringLiteral("Medicamentos de referência: %1\n").arg(references);
-    t += QStringLiteral("Códigos de barras (EAN): %1, em %2 apresentações\n").arg(eans).arg(presentationsWithEan);
-    t += QStringLiteral("Preços máximos ao consumidor: %1 apresentações com preço, colunas %2\n")
-             .arg(presentationsWithPrice)
-             .arg(rates.isEmpty() ? QStringLiteral("nenhuma") : rates.join(QStringLiteral(", ")));
+    t += QStringLiteral("Códigos de barras (EAN): %1, em %2\n")
+             .arg(eans)
+             .arg(counted(presentationsWithEan, apresentacao, apresentacoes));
+    QString columns = QStringLiteral("nenhuma coluna");
+    if (!rates.isEmpty()) {
+        columns = (rates.size() == 1 ? QStringLiteral("coluna ") : QStringLiteral("colunas ")) +
+                  rates.join(QStringLiteral(", "));
+    }
+    t += QStringLiteral("Preços máximos ao consumidor: %1 com preço, %2\n")
+             .arg(counted(presentationsWithPrice, apresentacao, apresentacoes), columns);
     t += QStringLiteral("Edição da lista: %1\n")
              .arg(edition.isValid() ? edition.toString(QStringLiteral("dd/MM/yyyy"))
                                     : QStringLiteral("nem as notas da lista nem o nome do arquivo dão a data"));
     t += QStringLiteral("Patologias: %1\n").arg(pathologies);
     t += QStringLiteral("Vínculos: %1 produto-princípio ativo, %2 produto-subgrupo, %3 produto-referência, "
-                        "%4 produto-patologia, %5 patologias relacionadas\n")
+                        "%4 produto-patologia, %5\n")
              .arg(productIngredientLinks)
              .arg(productSubgroupLinks)
              .arg(productSimilarLinks)
              .arg(productPathologyLinks)
-             .arg(relatedPathologies);
-    // Each reason with its count and first rows.
+             .arg(counted(relatedPathologies, QStringLiteral("patologia relacionada"),
+                          QStringLiteral("patologias relacionadas")));
+    // Each reason with its count and first rows; one row named is "linha", more (or "...") "linhas".
     auto byKind = [&t](const QMap<QString, int>& counts, const QMap<QString, QList<int>>& firstRows) {
         for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
             QStringList rows;
@@ -67,10 +88,11 @@ QString ImportSummary::text() const
             if (it.value() > rows.size()) {
                 rows << QStringLiteral("...");
             }
-            t += QStringLiteral("  %1: %2 (linhas %3)\n")
+            t += QStringLiteral("  %1: %2 (%3 %4)\n")
                      .arg(it.key())
                      .arg(it.value())
-                     .arg(rows.join(QStringLiteral(", ")));
+                     .arg(rows.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
+                          rows.join(QStringLiteral(", ")));
         }
     };
     t += QStringLiteral("Linhas ignoradas: %1\n").arg(skippedTotal());
@@ -104,6 +126,13 @@ QHash<QString, QString> Importer::groupNames()
         }
     }
     return names;
+}
+
+void Importer::count(ImportProgress::Stage stage, qint64 done, qint64 total, int permille) const
+{
+    if (progressCount) {
+        progressCount(ImportProgress{stage, done, total, permille});
+    }
 }
 
 ImportSummary Importer::run(const Options& options)
@@ -187,6 +216,7 @@ ImportSummary Importer::run(const Options& options)
         int said = 0;
         while (cataloguing.next(added)) {
             writer->writeSettled(added.presentations);
+            count(ImportProgress::Stage::Reading, added.rowsRead, 0, added.progress);
             if (added.rowsRead % 2048 == 0 && added.rowsRead != said) {
                 said = added.rowsRead;
                 say(QStringLiteral("Lendo a lista: %1 linhas lidas (%2%)")
@@ -195,6 +225,7 @@ ImportSummary Importer::run(const Options& options)
             }
         }
         say(QStringLiteral("Lendo a lista: %1 linhas lidas (100%)").arg(summary.rowsRead));
+        count(ImportProgress::Stage::Reading, summary.rowsRead, 0, 1000);
     }
     Catalogue& c = *catalogue;
     c.finish();
@@ -206,6 +237,7 @@ ImportSummary Importer::run(const Options& options)
     }
     writer->finish(c, [&](qint64 done, qint64 total) {
         say(QStringLiteral("Gravando o banco de dados: %1 de %2 registros").arg(done).arg(total));
+        count(ImportProgress::Stage::Writing, done, total, total > 0 ? int(done * 1000 / total) : 1000);
     });
 
     summary.laboratories = int(c.labs.size());

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 /// What an import did, for the summary the program prints.
 struct ImportSummary
@@ -44,6 +45,16 @@ struct ImportSummary
     QString text() const;
 };
 
+/// How far an import has gone, for a progress bar.
+struct ImportProgress
+{
+    enum class Stage { Reading, Writing };
+    Stage stage = Stage::Reading;
+    qint64 done = 0;  // reading: data rows read; writing: records written
+    qint64 total = 0; // writing: records in all; reading: 0, as the list's length is known only at its end
+    int permille = 0; // reading: of the list's file read; writing: of the records written
+};
+
 /// Reads a price list (and optionally a pathologies file) and writes Zelquimo's database into a folder.
 class Importer
 {
@@ -57,6 +68,9 @@ public:
 
     /// Called as rows are read and written; a terminal shows it on one line.
     std::function<void(const QString& line)> progress;
+    /// Called with the figures as rows are read (every 1,024) and written; a window moves its bar with them.
+    /// Either callback may throw to end the import (a cancel): the database is then left as it was.
+    std::function<void(const ImportProgress& step)> progressCount;
 
     /// Raises ImportError when the list cannot be read or the database cannot be written; the database in
     /// the folder is then left as it was.
@@ -64,4 +78,7 @@ public:
 
     /// The shipped table of the classification's second-level names.
     static QHash<QString, QString> groupNames();
+
+private:
+    void count(ImportProgress::Stage stage, qint64 done, qint64 total, int permille) const;
 };

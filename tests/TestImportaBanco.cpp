@@ -384,7 +384,7 @@ void TestImportaBanco::testPriceData()
         QCOMPARE(s.droppedRows.value(kind), rows);
     }
     QCOMPARE(s.dropped.size(), dropped.size() + 1);
-    QVERIFY2(s.text().contains("  EAN com dígito verificador errado: 1 (linhas " + QString::number(first + 1 + shift) +
+    QVERIFY2(s.text().contains("  EAN com dígito verificador errado: 1 (linha " + QString::number(first + 1 + shift) +
                                ")\n"),
              qPrintable(s.text()));
 
