@@ -61,7 +61,13 @@ void TestAmostra::buildsTheSample_data()
            " COUNT(DISTINCT p.pro_codigo_lab) FROM apresentacao_equivalencia e JOIN apresentacao a"
            " ON a.apr_codigo_dosavia = e.eqv_codigo_apr JOIN produto p ON p.pro_codigo = a.apr_codigo_pro"
            " WHERE e.eqv_codigo_eqg = (SELECT eqv_codigo_eqg FROM apresentacao_equivalencia WHERE eqv_codigo_apr = "
-           "7770)" +
+           "7770)"
+           // Every number of a generated product's strength taken alike, in combinations, a concentration's
+           // parentheses and thousands written with dots.
+           " UNION ALL SELECT a.apr_codigo_dosavia || '|' || a.apr_descricao || '|' || g.eqg_descricao FROM "
+           "apresentacao a"
+           " JOIN apresentacao_equivalencia e ON e.eqv_codigo_apr = a.apr_codigo_dosavia JOIN equivalencia g"
+           " ON g.eqg_codigo = e.eqv_codigo_eqg WHERE a.apr_codigo_dosavia IN (3330, 3830, 4040)" +
                links
         << QStringList{"1000|SATIDIN",
                        "301|MIFEBORAX",
@@ -77,6 +83,12 @@ void TestAmostra::buildsTheSample_data()
                        "eqv 7771|GLIBENCLAMIDA 6,25 MG, COM|20.00 un|1.41",
                        "eqv 7772|GLIBENCLAMIDA 6,25 MG, COM|60.00 un|1.27",
                        "grupo 7 2 2",
+                       "3330|1980000 UI PÓ SUS INJ CT 1 FA VD INC + DIL X 4 ML|BENZILPENICILINA BENZATINA 1980000 UI, "
+                       "PO SUS INJ",
+                       "3830|(35,6 MG + 37 MG)/ML SUS OR CT FR PLAS OPC X 200 ML|HIDRÓXIDO DE ALUMÍNIO 35,6 MG/ML + "
+                       "HIDRÓXIDO DE MAGNÉSIO 37 MG/ML, SUS OR",
+                       "4040|495 MG/ML + 82,5 MG/ML + 49,5 MG/ML SOL OR CT FR VD AMB GOT X 15 ML|DIPIRONA SÓDICA 495 "
+                       "MG/ML + MUCATO DE ISOMETEPTENO 82,5 MG/ML + CAFEÍNA 49,5 MG/ML, SOL OR",
                        "similares 573",
                        "tipos 1000"};
 }
