@@ -1180,6 +1180,12 @@ void benchDrillDowns(Session& s)
                        QStringLiteral("list's rows as ours held them + details, bare loop (%1); bare MDI: table reset, "
                                       "strip, second table, one window shown, another minimised"),
                        engine));
+            if (s.allRows.size() >= 500000 && kind.name != QLatin1String("laboratory")) {
+                // At this size no plan gives the first rows sooner: see the benchmark notes.
+                note(QStringLiteral("  %1: the engine joins every match and sorts them by name before the first "
+                                    "row (no index orders a link's matches by the product's name)")
+                         .arg(kind.name));
+            }
             window->closeChild();
             floorWindow.lookupWindow->hide();
             settle();

@@ -49,8 +49,9 @@ void TestAmostra::buildsTheSample_data()
            " UNION ALL SELECT apr_codigo_dosavia || '|' || apr_descricao FROM apresentacao WHERE apr_codigo_pro = 777"
            " UNION ALL SELECT 'pmc ' || pre_codigo_ali || '|' || pre_pmc FROM apresentacao_preco"
            " WHERE pre_codigo_apr = 7770"
-           // Equivalent packs: the group read from the text, the pack's count, the price per unit lower in a
-           // larger pack; the group's makers and products.
+           // Equivalent packs: the group read from the text (a strength of the formula's own five-fourths, one
+           // of those a generated product takes), the pack's count, the price per unit lower in a larger pack;
+           // the group's makers and products.
            " UNION ALL SELECT 'eqv ' || e.eqv_codigo_apr || '|' || g.eqg_descricao || '|' || e.eqv_conteudo || ' ' ||"
            " e.eqv_unidade || '|' || CAST(x.pre_pmc / e.eqv_conteudo AS NUMERIC(15,2)) FROM apresentacao_equivalencia e"
            " JOIN equivalencia g ON g.eqg_codigo = e.eqv_codigo_eqg JOIN apresentacao_preco x"
@@ -60,22 +61,34 @@ void TestAmostra::buildsTheSample_data()
            " COUNT(DISTINCT p.pro_codigo_lab) FROM apresentacao_equivalencia e JOIN apresentacao a"
            " ON a.apr_codigo_dosavia = e.eqv_codigo_apr JOIN produto p ON p.pro_codigo = a.apr_codigo_pro"
            " WHERE e.eqv_codigo_eqg = (SELECT eqv_codigo_eqg FROM apresentacao_equivalencia WHERE eqv_codigo_apr = "
-           "7770)" +
+           "7770)"
+           // Every number of a generated product's strength taken alike, in combinations, a concentration's
+           // parentheses and thousands written with dots.
+           " UNION ALL SELECT a.apr_codigo_dosavia || '|' || a.apr_descricao || '|' || g.eqg_descricao FROM "
+           "apresentacao a"
+           " JOIN apresentacao_equivalencia e ON e.eqv_codigo_apr = a.apr_codigo_dosavia JOIN equivalencia g"
+           " ON g.eqg_codigo = e.eqv_codigo_eqg WHERE a.apr_codigo_dosavia IN (3330, 3830, 4040)" +
                links
         << QStringList{"1000|SATIDIN",
                        "301|MIFEBORAX",
                        "42|HIPIXIMIN MEDICAMENTOS LTDA",
-                       "7770|5 MG COM CT BL AL PLAS INC X 10",
-                       "7771|5 MG COM CT BL AL PLAS INC X 20",
-                       "7772|5 MG COM CT BL AL PLAS INC X 60",
+                       "7770|6,25 MG COM CT BL AL PLAS INC X 10",
+                       "7771|6,25 MG COM CT BL AL PLAS INC X 20",
+                       "7772|6,25 MG COM CT BL AL PLAS INC X 60",
                        "777|VAROTEDAL PLUS",
-                       "pmc 1|2.12",
-                       "pmc 2|2.41",
-                       "pmc 3|2.58",
-                       "eqv 7770|GLIBENCLAMIDA 5 MG, COM|10.00 un|0.26",
-                       "eqv 7771|GLIBENCLAMIDA 5 MG, COM|20.00 un|0.24",
-                       "eqv 7772|GLIBENCLAMIDA 5 MG, COM|60.00 un|0.22",
-                       "grupo 19 5 5",
+                       "pmc 1|12.43",
+                       "pmc 2|14.13",
+                       "pmc 3|15.16",
+                       "eqv 7770|GLIBENCLAMIDA 6,25 MG, COM|10.00 un|1.52",
+                       "eqv 7771|GLIBENCLAMIDA 6,25 MG, COM|20.00 un|1.41",
+                       "eqv 7772|GLIBENCLAMIDA 6,25 MG, COM|60.00 un|1.27",
+                       "grupo 7 2 2",
+                       "3330|1980000 UI PÓ SUS INJ CT 1 FA VD INC + DIL X 4 ML|BENZILPENICILINA BENZATINA 1980000 UI, "
+                       "PO SUS INJ",
+                       "3830|(35,6 MG + 37 MG)/ML SUS OR CT FR PLAS OPC X 200 ML|HIDRÓXIDO DE ALUMÍNIO 35,6 MG/ML + "
+                       "HIDRÓXIDO DE MAGNÉSIO 37 MG/ML, SUS OR",
+                       "4040|495 MG/ML + 82,5 MG/ML + 49,5 MG/ML SOL OR CT FR VD AMB GOT X 15 ML|DIPIRONA SÓDICA 495 "
+                       "MG/ML + MUCATO DE ISOMETEPTENO 82,5 MG/ML + CAFEÍNA 49,5 MG/ML, SOL OR",
                        "similares 573",
                        "tipos 1000"};
 }

@@ -209,6 +209,7 @@ private slots:
     void escFecha();
     void semPrecos();
     void bancoSemTabelas();
+    void reabreSemCompilar();
 
 private:
     void usaBanco(const QString& path);
@@ -455,6 +456,28 @@ void TestEquivalentes::bancoSemTabelas()
     QVERIFY(frmEquivalentes);
     QCOMPARE(frmEquivalentes->aviso(), QStringLiteral("Este banco de dados não tem equivalentes."));
     QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestEquivalentes::reabreSemCompilar()
+{
+    // F6 makes the window anew each time: the statements stay compiled with the data module between windows,
+    // and the next window lists its own group, not the rows of the one before.
+    escaneiaEAbre(101);
+    QCOMPARE(column(gradeEquivalentes(), 0).size(), 4);
+    frmEquivalentes->closeChild();
+    TestApp::processPostedEvents();
+    QVERIFY(!frmEquivalentes);
+    auto* guardada = DM->findChild<Query*>(QStringLiteral("qrEquivalentes"));
+    QVERIFY(guardada);
+    QVERIFY(guardada->isPrepared());
+    QVERIFY(!guardada->isActive());
+    const quint64 compilacoes = guardada->compileCount();
+    escaneiaEAbre(601);
+    QCOMPARE(frmEquivalentes->windowTitle(),
+             QStringLiteral("Equivalentes - LOSARTANA POTÁSSICA 50 MG + HIDROCLOROTIAZIDA 12,5 MG, COM REV"));
+    QCOMPARE(column(gradeEquivalentes(), 0), (QStringList{"► LOSARTANA + HCT EMS", "ARADOIS H"}));
+    QCOMPARE(&frmEquivalentes->qrEquivalentes(), guardada);
+    QCOMPARE(guardada->compileCount(), compilacoes);
 }
 
 QTEST_MAIN(TestEquivalentes)

@@ -5,6 +5,7 @@
 #include "DoorIcon.h"
 #include "Produtos.h"
 
+#include <optional>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +58,36 @@ QStringList sqlEquivalentes(bool comPrecos)
     return sql;
 }
 
+// What every equivalents window of one data module shares: its two statements, compiled once, and whether
+// the database keeps equivalents at all, asked once. F6 makes the window anew each time; compiling three
+// statements each time took longer than running them.
+class Consultas : public QObject
+{
+public:
+    explicit Consultas(TDM& dm)
+        : QObject(&dm), grupo(dm.Conexao, dm.Transacao1, this), equivalentes(dm.Conexao, dm.Transacao1, this)
+    {
+        setObjectName(QStringLiteral("consultasEquivalentes"));
+        grupo.setObjectName(QStringLiteral("qrGrupoEquivalente"));
+        equivalentes.setObjectName(QStringLiteral("qrEquivalentes"));
+    }
+
+    Query grupo;
+    Query equivalentes;
+    // Whether the database of that name keeps equivalents: the data module may be connected to another since.
+    QString banco;
+    std::optional<bool> temTabelas;
+};
+
+// Found as the data module's child, made with the first window: a data module made later (another database)
+// gets its own.
+Consultas& consultas()
+{
+    auto* found = static_cast<Consultas*>(
+        DM->findChild<QObject*>(QStringLiteral("consultasEquivalentes"), Qt::FindDirectChildrenOnly));
+    return found ? *found : *new Consultas(*DM);
+}
+
 bool ehReferencia(const QString& tipo)
 {
     return tipo.trimmed().startsWith(QStringLiteral("Refer"), Qt::CaseInsensitive);
@@ -65,12 +96,10 @@ bool ehReferencia(const QString& tipo)
 } // namespace
 
 TfrmEquivalentes::TfrmEquivalentes()
-    : TChildForm(QStringLiteral("frmEquivalentes"), QSize(760, 320), /*centred*/ true),
-      m_grupo(DM->Conexao, DM->Transacao1), m_equivalentes(DM->Conexao, DM->Transacao1)
+    : TChildForm(QStringLiteral("frmEquivalentes"), QSize(760, 320), /*centred*/ true), m_grupo(consultas().grupo),
+      m_equivalentes(consultas().equivalentes)
 {
     setWindowTitle(kTitulo);
-    m_grupo.setObjectName(QStringLiteral("qrGrupoEquivalente"));
-    m_equivalentes.setObjectName(QStringLiteral("qrEquivalentes"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     m_aviso = new QLabel(this);
@@ -99,14 +128,19 @@ TfrmEquivalentes::~TfrmEquivalentes()
 void TfrmEquivalentes::FormCreate()
 {
     // A database made before the equivalents were kept has no table of them: it lists none.
-    Query tabelas(DM->Conexao, DM->Transacao1);
-    tabelas.setSql({QStringLiteral("Select Count(*) As n From rdb$relations"),
-                    QStringLiteral("Where rdb$relation_name In ('EQUIVALENCIA', 'APRESENTACAO_EQUIVALENCIA')")});
-    tabelas.prepare();
-    tabelas.open();
-    const bool temTabelas = tabelas.fieldInt(QStringLiteral("N")) == 2;
-    tabelas.close();
-    if (!temTabelas) {
+    Consultas& c = consultas();
+    if (!c.temTabelas || c.banco != DM->Conexao.databaseName()) {
+        Query tabelas(DM->Conexao, DM->Transacao1);
+        tabelas.setSql({QStringLiteral("Select Count(*) As n From rdb$relations"),
+                        QStringLiteral("Where rdb$relation_name In ('EQUIVALENCIA', 'APRESENTACAO_EQUIVALENCIA')")});
+        tabelas.prepare();
+        tabelas.open();
+        c.temTabelas = tabelas.fieldInt(QStringLiteral("N")) == 2;
+        c.banco = DM->Conexao.databaseName();
+        tabelas.close();
+    }
+    if (!*c.temTabelas) {
+        m_grupo.clearSql();
         return;
     }
     m_grupo.setSql({QStringLiteral("Select e.eqv_codigo_eqg, g.eqg_descricao From apresentacao_equivalencia e"),
@@ -245,5 +279,8 @@ void TfrmEquivalentes::keyPressEvent(QKeyEvent* event)
 
 void TfrmEquivalentes::FormDestroy()
 {
+    // The statements stay compiled for the next window; their rows go with this one.
+    m_grupo.close();
+    m_equivalentes.close();
     frmEquivalentes = nullptr;
 }

@@ -27,7 +27,8 @@ public:
 
     DBGrid* grade() const { return m_grade; }
     /// The presentation's group, and the group's presentations (parameters pCodApresentacao, pGrupo and, with
-    /// prices, pCodAliquota).
+    /// prices, pCodAliquota). They belong to the data module and outlive the window, so a window opened again
+    /// finds them compiled.
     Query& qrGrupo() { return m_grupo; }
     Query& qrEquivalentes() { return m_equivalentes; }
     /// The one line shown instead of the list, or an empty text.
@@ -40,8 +41,9 @@ protected:
 private:
     void FormDestroy();
 
-    Query m_grupo;
-    Query m_equivalentes;
+    // The data module's, compiled once for every window made after the first (see consultas()).
+    Query& m_grupo;
+    Query& m_equivalentes;
     DBGrid* m_grade = nullptr;
     QLabel* m_aviso = nullptr;
     QToolButton* m_fechar = nullptr;

@@ -7,9 +7,12 @@
 #include "Query.h"
 
 #include <algorithm>
+#include <iterator>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <vector>
 
 // A static library's resources are registered by hand, outside any namespace.
@@ -21,6 +24,51 @@ static void initAmostraResources()
 namespace {
 
 using Rows = DatabaseBuilder::Rows;
+
+// The strengths a generated product may take beside its formula's own, as twentieths of it: makers sell a
+// substance in several strengths, and each strength and form is a group of equivalents of its own, so a
+// group holds the makers and packs of one strength (a real list's largest group is some 100 to 200
+// presentations) rather than every product of the formula. All below twice the own one, since a formula's
+// strengths are often twice each other (6,25, 12,5, 25 MG) and would meet again.
+constexpr int kForcas[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 36};
+constexpr int kNumForcas = int(std::size(kForcas));
+
+// A template with every number of its leading strength ("500 MG", "(50 MG + 12,5 MG)/ML", "1.200.000 UI")
+// taken twentieths/20 times, to the hundredth; the same text when it opens with no strength.
+QString comForca(const QString& texto, int twentieths)
+{
+    static const QRegularExpression forca(
+        QStringLiteral("^(?:[0-9]+(?:[.,][0-9]+)*|MG|G|MCG|UI|ML|%|[ +()/])+(?=[ A-Z])"));
+    static const QRegularExpression numero(QStringLiteral("([0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]+))?"));
+    const QRegularExpressionMatch m = forca.match(texto);
+    if (!m.hasMatch() || !m.captured().contains(numero)) {
+        return texto;
+    }
+    const QString prefixo = m.captured();
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = numero.globalMatch(prefixo); it.hasNext();) {
+        const QRegularExpressionMatch n = it.next();
+        const qint64 milesimos = n.captured(1).remove(QLatin1Char('.')).toLongLong() * 1000 +
+                                 n.captured(2).leftJustified(3, QLatin1Char('0')).left(3).toLongLong();
+        const qint64 centesimos = (milesimos * twentieths + 100) / 200;
+        if (centesimos == 0) {
+            return texto;
+        }
+        QString escrito = QString::number(centesimos / 100);
+        if (centesimos % 100 != 0) {
+            escrito += QLatin1Char(',') + QString::number(centesimos % 100).rightJustified(2, QLatin1Char('0'));
+            if (escrito.endsWith(QLatin1Char('0'))) {
+                escrito.chop(1);
+            }
+        }
+        out += QStringView(prefixo).mid(at, n.capturedStart() - at);
+        out += escrito;
+        at = n.capturedEnd();
+    }
+    out += QStringView(texto).mid(at);
+    return out;
+}
 
 struct Record
 {
@@ -77,8 +125,8 @@ public:
           pvt(db.prepare("INSERT INTO patologia_ver_tambem VALUES (?, ?)")),
           embTipo(db.prepare("INSERT INTO zz_emb_tipo VALUES (?, ?)")),
           emb(db.prepare("INSERT INTO zz_emb VALUES (?, ?, ?)")), sal(db.prepare("INSERT INTO sal VALUES (?, ?)")),
-          formula(
-              db.prepare("INSERT INTO zz_formula (frm_codigo, frm_idx, frm_generico, frm_napr) VALUES (?, ?, ?, ?)")),
+          formula(db.prepare("INSERT INTO zz_formula (frm_codigo, frm_idx, frm_generico, frm_napr, frm_nforcas)"
+                             " VALUES (?, ?, ?, ?, ?)")),
           formulaApr(db.prepare("INSERT INTO zz_formula_apr VALUES (?, ?, ?, ?)")),
           formulaSal(db.prepare("INSERT INTO zz_formula_sal VALUES (?, ?)")),
           formulaSub(db.prepare("INSERT INTO zz_formula_sub VALUES (?, ?, ?)")),
@@ -155,11 +203,20 @@ private:
         } else {
             formula << generic;
         }
-        (formula << qint32(templates.size())).execute();
-        for (qsizetype i = 0; i < templates.size(); ++i) {
-            const QStringList t = templates.at(i).split(QLatin1Char('@'));
-            (formulaApr << code << qint32(i) << t.value(0) << t.value(1)).execute();
-            addEquivalencias(code, t.value(0), t.value(1));
+        (formula << qint32(templates.size()) << qint32(kNumForcas)).execute();
+        // The formula's own strength first (seq 0 to n - 1: the hand-made products take only these), then each
+        // further strength's n templates in turn.
+        QSet<QString> feitos;
+        for (int f = 0; f < kNumForcas; ++f) {
+            for (qsizetype i = 0; i < templates.size(); ++i) {
+                const QStringList t = templates.at(i).split(QLatin1Char('@'));
+                const QString texto = comForca(t.value(0), kForcas[f]);
+                (formulaApr << code << qint32(f * templates.size() + i) << texto << t.value(1)).execute();
+                if (!feitos.contains(texto)) {
+                    feitos.insert(texto);
+                    addEquivalencias(code, texto, t.value(1));
+                }
+            }
         }
         for (const QString& subgroup : items(subgroups, QLatin1Char(','))) {
             const QStringList gs = subgroup.split(QLatin1Char('.'));

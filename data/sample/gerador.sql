@@ -11,7 +11,7 @@ CREATE TABLE zz_lab (lab_codigo INTEGER NOT NULL PRIMARY KEY, sigla VARCHAR(60))
 CREATE TABLE zz_emb_tipo (tipo CHAR(1) NOT NULL PRIMARY KEY, n INTEGER);
 CREATE TABLE zz_emb (tipo CHAR(1) NOT NULL, seq INTEGER NOT NULL, texto VARCHAR(20), PRIMARY KEY (tipo, seq));
 CREATE TABLE zz_formula (frm_codigo INTEGER NOT NULL PRIMARY KEY, frm_idx INTEGER, frm_generico VARCHAR(100),
-    frm_napr INTEGER, frm_nsim INTEGER DEFAULT 0);
+    frm_napr INTEGER, frm_nsim INTEGER DEFAULT 0, frm_nforcas INTEGER DEFAULT 1);
 CREATE INDEX zz_formula_idx ON zz_formula (frm_idx);
 CREATE TABLE zz_formula_apr (frm_codigo INTEGER NOT NULL, seq INTEGER NOT NULL, texto VARCHAR(200), tipo CHAR(1),
     PRIMARY KEY (frm_codigo, seq));
@@ -130,6 +130,8 @@ DECLARE h1 BIGINT;
 DECLARE h2 BIGINT;
 DECLARE h3 BIGINT;
 DECLARE pct INTEGER;
+DECLARE nforcas INTEGER;
+DECLARE forca INTEGER;
 BEGIN
     INSERT INTO produto (pro_codigo, pro_nome, pro_codigo_lab) VALUES (:pro, :nome, :lab);
     SELECT pct FROM zz_precos INTO :pct;
@@ -138,16 +140,21 @@ BEGIN
             WHEN 0 THEN 'Referência' WHEN 1 THEN 'Novo' WHEN 2 THEN 'Similar' WHEN 3 THEN 'Similar'
             WHEN 4 THEN 'Biológico' WHEN 5 THEN 'Específico' ELSE 'Genérico' END));
     nt = NULL;
-    SELECT frm_napr, frm_idx, frm_nsim FROM zz_formula WHERE frm_codigo = :frm INTO :nt, :idx, :nsim;
+    SELECT frm_napr, frm_idx, frm_nsim, frm_nforcas FROM zz_formula WHERE frm_codigo = :frm
+        INTO :nt, :idx, :nsim, :nforcas;
     IF (nt IS NULL) THEN
         EXIT;
+    /* A generated product takes one of its formula's strengths; a hand-made one (nf 0) the formula's own. */
+    forca = 0;
+    IF (nf > 0) THEN
+        forca = MOD(zz_h(pro, 18), nforcas);
     h1 = zz_h(pro, 11);
     h2 = zz_h(pro, 12);
     /* Templates in turn, each with its own pack size; a template that comes
        round again gets another size. */
     WHILE (k < napr) DO
     BEGIN
-        SELECT texto, tipo FROM zz_formula_apr WHERE frm_codigo = :frm AND seq = MOD(:h1 + :k, :nt)
+        SELECT texto, tipo FROM zz_formula_apr WHERE frm_codigo = :frm AND seq = :forca * :nt + MOD(:h1 + :k, :nt)
             INTO :texto, :tipo;
         SELECT n FROM zz_emb_tipo WHERE tipo = :tipo INTO :ne;
         IF (k >= nt * ne) THEN
