@@ -3,6 +3,8 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
+# Parallel jobs of the build and the tests: every core, unless told (a machine shared with others).
+JOBS=${ZELQUIMO_JOBS:-$(nproc)}
 # What building and running the program and its importer needs (tools/run.sh installs only these): the
 # embedded engine (firebird3.0-server-core holds its plugin, libEngine12.so), not the server and its daemon.
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
@@ -64,13 +66,13 @@ server_service_off() {
 
 build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$BUILD" -j"$(nproc)"
+    cmake --build "$BUILD" -j"$JOBS"
 }
 
 # Builds just the named targets, with the tests' and benchmarks' targets configured.
 build_targets() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-    cmake --build "$BUILD" -j"$(nproc)" --target "$@"
+    cmake --build "$BUILD" -j"$JOBS" --target "$@"
 }
 
 # The program that builds a sample data folder: zelquimo-amostra FOLDER [--products N].
