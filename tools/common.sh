@@ -57,11 +57,16 @@ install_packages() {
 server_service_off() {
     if [ -d /run/systemd/system ]; then
         as_root systemctl disable --now "$SERVER_SERVICE.service"
-    else
-        # No systemd running (a chroot, a container): undo the links the package made for the next boot.
-        if command -v deb-systemd-helper >/dev/null; then as_root deb-systemd-helper disable "$SERVER_SERVICE.service"; fi
-        if [ -x "/etc/init.d/$SERVER_SERVICE" ]; then as_root update-rc.d "$SERVER_SERVICE" disable >/dev/null; fi
+        return
     fi
+    # No systemd running (a chroot, a container): undo the links the package made for the next boot, with
+    # systemctl where it is installed (it works on the files alone), else as the package's scripts do.
+    if command -v systemctl >/dev/null; then
+        as_root systemctl disable "$SERVER_SERVICE.service" 2>/dev/null
+    elif command -v deb-systemd-helper >/dev/null; then
+        as_root env DPKG_MAINTSCRIPT_PACKAGE="${SERVER_PACKAGES[0]}" deb-systemd-helper disable "$SERVER_SERVICE.service"
+    fi
+    if [ -x "/etc/init.d/$SERVER_SERVICE" ]; then as_root update-rc.d "$SERVER_SERVICE" disable >/dev/null 2>&1; fi
 }
 
 build() {

@@ -479,9 +479,8 @@ in_root env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     zelquimo-servidor preparar --endereco "$address" --porta "$port" /tmp/lista.csv >"$out/servidor.out" 2>&1 || rc=$?
 cat "$out/servidor.out"
 expect "zelquimo-servidor preparar (exit $rc)" test "$rc" = 0
-served=$root/var/lib/firebird/3.0/data/mxskin99.skn
-expect "the served database is the server's own, readable by it only ($(stat -c '%a %U' "$served" 2>/dev/null))" \
-    test "$(stat -c '%a' "$served" 2>/dev/null) $(in_root stat -c '%U' /var/lib/firebird/3.0/data/mxskin99.skn 2>/dev/null)" = "440 firebird"
+mode=$(in_root stat -c '%a %U' /var/lib/firebird/3.0/data/mxskin99.skn 2>/dev/null || true)
+expect "the served database is the server's own, readable by it only ($mode)" test "$mode" = "440 firebird"
 caminho=$(sed -n 's/^  Caminho=//p' "$out/servidor.out")
 senha=$(sed -n 's/^  Senha=//p' "$out/servidor.out")
 expect "the command prints the workstation's data folder ($caminho)" test "$caminho" = "$address/$port:/var/lib/firebird/3.0/data"
@@ -496,6 +495,10 @@ for u in "${users[@]}"; do
     (umask 077 && printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$cfg/ZelquimoLogin.INI")
     in_root chown -R "$u:$u" "/home/$u/.config/zelquimo"
 done
+# The displays again: everything of the root was ended before the purge.
+rm -f "$root"/tmp/.X11-unix/X1[12] "$root"/tmp/.X1[12]-lock
+start_display 11
+start_display 12
 a=$(session servidor "$u1" 11 desktop zelquimo janela)
 b=$(session servidor "$u2" 12 su zelquimo janela)
 wait_for ready "$a" || true
