@@ -64,7 +64,7 @@ unmount_root() {
     local pids m
     pids=$(root_processes)
     if [ -n "$pids" ]; then kill -KILL $pids 2>/dev/null || true; fi
-    for m in dev/pts dev proc var/cache/apt/archives; do
+    for m in dev/pts dev proc var/cache/apt/archives var/cache/zelquimo-ccache; do
         if mountpoint -q "$root/$m"; then umount -l "$root/$m"; fi
     done
 }
@@ -417,7 +417,8 @@ expect "every folder of the base system is still there after the purge (${gone[*
 # 10. The README's two commands, as an ordinary user with sudo, on the source tree as checked out.
 dev=zqdesenv
 in_root useradd -m -s /bin/bash "$dev"
-apt_root install -y --no-install-recommends sudo >"$out/apt-sudo.log" 2>&1 || { tail "$out/apt-sudo.log"; fail "installing sudo"; }
+apt_root install -y --no-install-recommends sudo >"$out/apt-sudo.log" 2>&1 ||
+    { tail "$out/apt-sudo.log"; fail "installing sudo"; }
 echo "$dev ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$dev"
 chmod 440 "$root/etc/sudoers.d/$dev"
 # The root's apt downloads into the cache shared with this machine, which its sandbox user may not write.
@@ -431,8 +432,18 @@ else
     tar -C "$ROOT" --exclude=./build --exclude='./build-*' -cf - . | tar -C "$root$src" -xf -
 fi
 in_root chown -R "$dev:$dev" "$src"
+# The user's build goes through a compiler cache kept between runs (beside the base system's packages), or
+# every run would build the whole program from nothing, twice as long as the rest on two cores.
+apt_root install -y --no-install-recommends ccache >"$out/apt-ccache.log" 2>&1 ||
+    { tail "$out/apt-ccache.log"; fail "installing ccache"; }
+mkdir -p "$cache/ccache" "$root/var/cache/zelquimo-ccache"
+mount --bind "$cache/ccache" "$root/var/cache/zelquimo-ccache"
+chown -R "$(uid_of "$dev"):$(uid_of "$dev")" "$cache/ccache"
 as_dev() { # command line, log name: runs it in the source tree as the user would, in a login shell
-    in_root runuser -u "$dev" -- env -i HOME="/home/$dev" USER="$dev" LOGNAME="$dev" PATH=/usr/local/bin:/usr/bin:/bin         LANG=C.UTF-8 ${ZELQUIMO_JOBS:+ZELQUIMO_JOBS=$ZELQUIMO_JOBS} bash -c "cd $src && $1" >"$out/$2.log" 2>&1
+    in_root runuser -u "$dev" -- env -i HOME="/home/$dev" USER="$dev" LOGNAME="$dev" LANG=C.UTF-8 \
+        PATH=/usr/local/bin:/usr/bin:/bin ${ZELQUIMO_JOBS:+ZELQUIMO_JOBS=$ZELQUIMO_JOBS} \
+        CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=/var/cache/zelquimo-ccache CCACHE_BASEDIR="$src" \
+        bash -c "cd $src && $1" >"$out/$2.log" 2>&1
 }
 t0=$SECONDS
 rc=0
@@ -461,11 +472,16 @@ fi
 t0=$SECONDS
 rc=0
 as_dev "bash tools/test.sh" readme-test || rc=$?
-echo "README, tools/test.sh as $dev: exit $rc, $((SECONDS - t0)) s; $(grep -E 'tests passed|tests failed out of' "$out/readme-test.log" | xargs)"
+echo "README, tools/test.sh as $dev: exit $rc, $((SECONDS - t0)) s;" \
+    "$(grep -E 'tests passed|tests failed out of' "$out/readme-test.log" | xargs)"
 expect "tools/test.sh as $dev, the whole suite twice (exit $rc)" test "$rc" = 0
-if [ "$rc" != 0 ]; then grep -E '^[0-9]+/[0-9]+ Test .*(Failed|Exception|Timeout)|^The following|^[[:space:]]+[0-9]+ - ' "$out/readme-test.log" | head -n 40 >&2; fi
+if [ "$rc" != 0 ]; then
+    grep -E '^[0-9]+/[0-9]+ Test .*(Failed|Exception|Timeout)|^The following|^[[:space:]]+[0-9]+ - ' \
+        "$out/readme-test.log" | head -n 40 >&2
+fi
 expect "the server package the tests added does not start at boot" \
-    bash -c "! ls '$root'/etc/systemd/system/*.wants/firebird3.0.service '$root'/etc/rc[2-5].d/S*firebird3.0 2>/dev/null | grep -q ."
+    bash -c "! ls '$root'/etc/systemd/system/*.wants/firebird3.0.service '$root'/etc/rc[2-5].d/S*firebird3.0 2>/dev/null |
+        grep -q ."
 
 # 11. A server machine: the package with the Firebird server; the list imported and served, and two users of
 # this root, as two workstations, use it on loopback with the lines the command printed.
@@ -483,7 +499,8 @@ mode=$(in_root stat -c '%a %U' /var/lib/firebird/3.0/data/mxskin99.skn 2>/dev/nu
 expect "the served database is the server's own, readable by it only ($mode)" test "$mode" = "440 firebird"
 caminho=$(sed -n 's/^  Caminho=//p' "$out/servidor.out")
 senha=$(sed -n 's/^  Senha=//p' "$out/servidor.out")
-expect "the command prints the workstation's data folder ($caminho)" test "$caminho" = "$address/$port:/var/lib/firebird/3.0/data"
+expect "the command prints the workstation's data folder ($caminho)" \
+    test "$caminho" = "$address/$port:/var/lib/firebird/3.0/data"
 expect "the command prints the new login's password" test -n "$senha"
 expect "the password is kept nowhere on the server" \
     bash -c "! grep -rqsF -- '$senha' '$root/etc' '$root/var/lib' '$root/var/log' '$root/opt' '$root/root'"
@@ -515,8 +532,10 @@ ask() { # SQL, as the login
         in_root env ISC_USER=ZELQUIMO ISC_PASSWORD="$senha" isql-fb -q "$caminho/mxskin99.skn" | tr -d ' \n'
 }
 expect "the login may only read and run procedures" \
-    test "$(ask "SELECT CAST(LIST(DISTINCT TRIM(RDB\$PRIVILEGE)) AS VARCHAR(20)) FROM RDB\$USER_PRIVILEGES WHERE RDB\$USER = 'ZELQUIMO'")" = "S,X"
-expect "the login may read every table" test "$(ask "SELECT COUNT(*) FROM RDB\$RELATIONS r WHERE COALESCE(r.RDB\$SYSTEM_FLAG, 0) = 0
+    test "$(ask "SELECT CAST(LIST(DISTINCT TRIM(RDB\$PRIVILEGE)) AS VARCHAR(20)) FROM RDB\$USER_PRIVILEGES
+                 WHERE RDB\$USER = 'ZELQUIMO'")" = "S,X"
+expect "the login may read every table" \
+    test "$(ask "SELECT COUNT(*) FROM RDB\$RELATIONS r WHERE COALESCE(r.RDB\$SYSTEM_FLAG, 0) = 0
     AND NOT EXISTS (SELECT 1 FROM RDB\$USER_PRIVILEGES p WHERE p.RDB\$USER = 'ZELQUIMO' AND p.RDB\$PRIVILEGE = 'S'
     AND p.RDB\$RELATION_NAME = r.RDB\$RELATION_NAME)")" = 0
 
