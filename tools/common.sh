@@ -22,7 +22,8 @@ X_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
 # reads the importer's peak memory, a screen reader's session and accessibility buses (dbus, at-spi2-core), and
 # the Firebird server.
 # Their scripts add these to PACKAGES.
-TEST_PACKAGES=("${X_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" libxcb1-dev libxlsxwriter-dev libxlsxwriter4 python3-xlwt time dbus at-spi2-core)
+TEST_PACKAGES=("${X_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" libxcb1-dev libxlsxwriter-dev libxlsxwriter4 python3-xlwt time
+               dbus at-spi2-core)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

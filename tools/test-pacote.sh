@@ -483,10 +483,22 @@ expect "the server package the tests added does not start at boot" \
     bash -c "! ls '$root'/etc/systemd/system/*.wants/firebird3.0.service '$root'/etc/rc[2-5].d/S*firebird3.0 2>/dev/null |
         grep -q ."
 
-# 11. A server machine: the package with the Firebird server; the list imported and served, and two users of
-# this root, as two workstations, use it on loopback with the lines the command printed.
-apt_root install -y --no-install-recommends "/tmp/$(basename "$deb")" firebird3.0-server >"$out/apt-servidor.log" 2>&1 ||
-    { tail -n 30 "$out/apt-servidor.log"; fail "installing the package and the Firebird server"; }
+# The package by its one command, as the same user.
+t0=$SECONDS
+rc=0
+as_dev "bash tools/package.sh" readme-package || rc=$?
+echo "tools/package.sh as $dev: exit $rc, $((SECONDS - t0)) s"
+expect "tools/package.sh as $dev (exit $rc)" test "$rc" = 0
+own_deb=$(cd "$root$src/build" && ls zelquimo_*.deb 2>/dev/null | head -n 1)
+expect "tools/package.sh's package depends on Qt 6 Widgets" \
+    bash -c "dpkg-deb -f '$root$src/build/$own_deb' Depends | grep -q libqt6widgets6"
+
+# 11. A server machine: that package with the Firebird server, installed as the documents say; the list
+# imported and served, and two users of this root, as two workstations, use it on loopback with the lines the
+# command printed.
+rc=0
+as_dev "sudo apt install -y ./build/$own_deb firebird3.0-server" apt-servidor || rc=$?
+[ "$rc" = 0 ] || { tail -n 30 "$out/apt-servidor.log"; fail "installing the package and the Firebird server"; }
 # An address and port of this run's own, away from any server of this machine.
 address=127.$((1 + ($$ >> 16 & 255))).$(($$ >> 8 & 255)).$(($$ & 255))
 port=$((3100 + $$ % 800))
