@@ -31,6 +31,10 @@ bool runSteps(const std::function<void()>& steps, const char* file, int line)
     } catch (const DatabaseError& e) {
         QTest::qFail(qPrintable(QStringLiteral("the engine refused: ") + e.message()), file, line);
         return false;
+    } catch (const std::exception& e) {
+        // The errors of the layers above the engine (the importer's) carry its message in their own words.
+        QTest::qFail(e.what(), file, line);
+        return false;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -278,8 +279,21 @@ void TestDatabaseBuilder::engineRefusalFailsTheTestWithItsMessage()
             afterTheRefusal = true;
         },
         __FILE__, __LINE__);
-    QVERIFY(!ran);
+    // A check that passes either way comes first: were the failure not recorded, it would be the one
+    // expected to fail, and pass (XPASS, a failure).
     QVERIFY(!afterTheRefusal);
+    QVERIFY(!ran);
+
+    int tries = 0;
+    QEXPECT_FAIL("", "an error of the layers above the engine fails the test too", Continue);
+    const bool passed = TestDatabase::runSteps(
+        [&] {
+            ++tries;
+            throw std::runtime_error("the importer refused");
+        },
+        __FILE__, __LINE__);
+    QCOMPARE(tries, 1);
+    QVERIFY(!passed);
     QVERIFY(TestDatabase::runSteps([] {}, __FILE__, __LINE__));
 }
 
