@@ -516,14 +516,17 @@ expect "the command prints the workstation's data folder ($caminho)" \
 expect "the command prints the new login's password" test -n "$senha"
 expect "the password is kept nowhere on the server" \
     bash -c "! grep -rqsF -- '$senha' '$root/etc' '$root/var/lib' '$root/var/log' '$root/opt' '$root/root'"
-for u in "${users[@]}"; do
-    cfg=$root/home/$u/.config/zelquimo
-    rm -rf "$cfg"
-    mkdir -p "$cfg"
-    printf '[Skins]\r\nCaminho=%s\r\n' "$caminho" >"$cfg/Zelquimo.INI"
-    (umask 077 && printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$cfg/ZelquimoLogin.INI")
-    in_root chown -R "$u:$u" "/home/$u/.config/zelquimo"
-done
+# The two ways the documents give: the system's two INI files (every user of the workstation, here the
+# first), and a user's own (the second).
+for u in "${users[@]}"; do rm -rf "$root/home/$u/.config/zelquimo"; done
+etc=$root/etc/opt/zelquimo
+sed -i "s|^Caminho=.*|Caminho=$caminho\r|" "$etc/Zelquimo.INI"
+printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$etc/ZelquimoLogin.INI"
+cfg=$root/home/$u2/.config/zelquimo
+mkdir -p "$cfg"
+printf '[Skins]\r\nCaminho=%s\r\n' "$caminho" >"$cfg/Zelquimo.INI"
+(umask 077 && printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$cfg/ZelquimoLogin.INI")
+in_root chown -R "$u2:$u2" "/home/$u2/.config/zelquimo"
 # The displays again: everything of the root was ended before the purge.
 rm -f "$root"/tmp/.X11-unix/X1[12] "$root"/tmp/.X1[12]-lock
 start_display 11
@@ -532,8 +535,10 @@ a=$(session servidor "$u1" 11 desktop zelquimo janela)
 b=$(session servidor "$u2" 12 su zelquimo janela)
 wait_for ready "$a" || true
 wait_for ready "$b" || true
-expect "$u1 sees the served list" check_window "$a" "$imported" ""
-expect "$u2 sees the served list beside $u1" check_window "$b" "$imported" ""
+expect "$u1 sees the served list (the system's INI files)" check_window "$a" "$imported" ""
+expect "$u1 is told that the system's login file is readable by others" \
+    grep -q 'Aviso: o arquivo de login "/opt/zelquimo/ZelquimoLogin.INI" pode ser lido por outros' "$a/stderr"
+expect "$u2 sees the served list beside $u1 (files of the user's own)" check_window "$b" "$imported" ""
 expect "screenshot of $u2 on the server" screenshot 12 "tela-$u2-servidor"
 for s in "$a" "$b"; do
     expect "SIGTERM ends the program with exit 0 ($s)" test "$(end_session "$s")" = 0
