@@ -217,7 +217,9 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     }
 
     const QString name = databaseName(m_dataFolder);
-    m_loginPath = settingsFile(folder, kLoginFile);
+    m_loginPath = [](const QFileInfo& file) {
+        return file.isSymLink() && !file.exists() ? file.symLinkTarget() : file.filePath();
+    }(QFileInfo(settingsFile(folder, kLoginFile)));
     m_loginMissing = !QFileInfo::exists(m_loginPath);
     try {
         const IniFile login(m_loginPath);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 /// Reads a built database as the program does, in a read-only transaction: each query's rows joined with '|'.
+/// When the engine refuses the query (or the database), the one row is "the engine refused: " and its message.
 class DatabaseReader
 {
 public:

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace TestDatabase {
 
@@ -21,6 +22,21 @@ QString create(const QString& path, const QString& sql, bool withContract)
         return e.message();
     }
     return QString();
+}
+
+bool runSteps(const std::function<void()>& steps, const char* file, int line)
+{
+    try {
+        steps();
+    } catch (const DatabaseError& e) {
+        QTest::qFail(qPrintable(QStringLiteral("the engine refused: ") + e.message()), file, line);
+        return false;
+    } catch (const std::exception& e) {
+        // The errors of the layers above the engine (the importer's) carry its message in their own words.
+        QTest::qFail(e.what(), file, line);
+        return false;
+    }
+    return true;
 }
 
 bool readOnlyRun()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,12 @@ namespace TestDatabase {
 /// Creates path with DatabaseBuilder; returns an empty string on success, else the engine's message. In a
 /// read-only run the new database is left in the engine's read-only mode.
 QString create(const QString& path, const QString& sql, bool withContract = true);
+
+/// Runs steps that reach the engine. An engine error (or another exception) they let out fails the current
+/// test with the engine's message (or the exception's) and gives false: escaping the test function, it would end the
+/// whole test program (QtTest rethrows it), the rest of the tests unrun. Use it as `if (!TestDatabase::runSteps(...))
+/// return;` or as a test's only statement.
+bool runSteps(const std::function<void()>& steps, const char* file, int line);
 
 /// Whether the suite runs against read-only databases: ZELQUIMO_TEST_READ_ONLY set to anything but "0".
 bool readOnlyRun();

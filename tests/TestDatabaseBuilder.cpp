@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -40,6 +41,7 @@ private slots:
     void targetKeptWhenBuildFails();
     void parametersOfAnotherTypeRefused();
     void readOnlyModeSetAndUndone();
+    void engineRefusalFailsTheTestWithItsMessage();
 
 private:
     QString oldTarget();
@@ -95,23 +97,29 @@ void TestDatabaseBuilder::splitScript()
 void TestDatabaseBuilder::buildsTheProjectsDatabase()
 {
     QVERIFY(!oldTarget().isEmpty());
-    {
-        DatabaseBuilder builder(m_target);
-        QVERIFY(QFile::exists(DatabaseBuilder::temporaryFile(m_target)));
-        DatabaseBuilder::Rows lab = builder.prepare("INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (?, ?)");
-        (lab << 2 << QStringLiteral("ÉTICA LTDA")).execute();
-        (lab << 1 << QStringLiteral("ACME S/A")).execute();
-        DatabaseBuilder::Rows list = builder.prepare("INSERT INTO lista_preco (lis_arquivo, lis_edicao) VALUES (?, ?)");
-        (list << QStringLiteral("lista.xlsx") << QDate(2026, 12, 8)).execute();
-        DatabaseBuilder::Rows ean = builder.prepare(
-            "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)");
-        (ean << 10 << 1 << qint64(7891234567895) << QStringLiteral("7891234567895")).execute();
-        builder.expectRows(QStringLiteral("laboratorio"), 2);
-        builder.expectResult(
-            QStringLiteral("SELECT lab_nome FROM laboratorio WHERE lab_codigo = :p"), 2,
-            [](Query& q) { return q.fieldText(QStringLiteral("LAB_NOME")) == QStringLiteral("ÉTICA LTDA"); },
-            QStringLiteral("laboratório 2"));
-        builder.finish();
+    const bool built = TestDatabase::runSteps(
+        [&] {
+            DatabaseBuilder builder(m_target);
+            QVERIFY(QFile::exists(DatabaseBuilder::temporaryFile(m_target)));
+            DatabaseBuilder::Rows lab = builder.prepare("INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (?, ?)");
+            (lab << 2 << QStringLiteral("ÉTICA LTDA")).execute();
+            (lab << 1 << QStringLiteral("ACME S/A")).execute();
+            DatabaseBuilder::Rows list =
+                builder.prepare("INSERT INTO lista_preco (lis_arquivo, lis_edicao) VALUES (?, ?)");
+            (list << QStringLiteral("lista.xlsx") << QDate(2026, 12, 8)).execute();
+            DatabaseBuilder::Rows ean = builder.prepare(
+                "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)");
+            (ean << 10 << 1 << qint64(7891234567895) << QStringLiteral("7891234567895")).execute();
+            builder.expectRows(QStringLiteral("laboratorio"), 2);
+            builder.expectResult(
+                QStringLiteral("SELECT lab_nome FROM laboratorio WHERE lab_codigo = :p"), 2,
+                [](Query& q) { return q.fieldText(QStringLiteral("LAB_NOME")) == QStringLiteral("ÉTICA LTDA"); },
+                QStringLiteral("laboratório 2"));
+            builder.finish();
+        },
+        __FILE__, __LINE__);
+    if (!built) {
+        return;
     }
     QVERIFY(!QFile::exists(DatabaseBuilder::temporaryFile(m_target)));
 
@@ -142,19 +150,25 @@ void TestDatabaseBuilder::buildsTheProjectsDatabase()
 
 void TestDatabaseBuilder::scriptsRunAsIsqlRunsThem()
 {
-    {
-        DatabaseBuilder builder(m_target, DatabaseBuilder::Schema::None);
-        // A table filled before any COMMIT, as isql's automatic commit of structure allows, and a
-        // procedure under SET TERM that reads it.
-        builder.runScript(QStringLiteral("CREATE TABLE t (id INTEGER NOT NULL, nome VARCHAR(20), k CHAR(3));\n"
-                                         "INSERT INTO t VALUES (1, 'ação; um', 'a');\n"
-                                         "SET TERM ^ ;\n"
-                                         "CREATE PROCEDURE dobro (x INTEGER) RETURNS (y INTEGER) AS\n"
-                                         "BEGIN\n  y = x * 2; /* ; */\n  SUSPEND;\nEND^\n"
-                                         "SET TERM ; ^\n"));
-        (builder.prepare("INSERT INTO t (id, nome, k) VALUES (?, ?, ?)") << 2 << std::nullopt << QStringLiteral("bc"))
-            .execute();
-        builder.finish({false, {}});
+    const bool built = TestDatabase::runSteps(
+        [&] {
+            DatabaseBuilder builder(m_target, DatabaseBuilder::Schema::None);
+            // A table filled before any COMMIT, as isql's automatic commit of structure allows, and a
+            // procedure under SET TERM that reads it.
+            builder.runScript(QStringLiteral("CREATE TABLE t (id INTEGER NOT NULL, nome VARCHAR(20), k CHAR(3));\n"
+                                             "INSERT INTO t VALUES (1, 'ação; um', 'a');\n"
+                                             "SET TERM ^ ;\n"
+                                             "CREATE PROCEDURE dobro (x INTEGER) RETURNS (y INTEGER) AS\n"
+                                             "BEGIN\n  y = x * 2; /* ; */\n  SUSPEND;\nEND^\n"
+                                             "SET TERM ; ^\n"));
+            (builder.prepare("INSERT INTO t (id, nome, k) VALUES (?, ?, ?)")
+             << 2 << std::nullopt << QStringLiteral("bc"))
+                .execute();
+            builder.finish({false, {}});
+        },
+        __FILE__, __LINE__);
+    if (!built) {
+        return;
     }
     DatabaseReader db(m_target);
     QCOMPARE(db.rows(QStringLiteral("SELECT id, nome, k || '|' AS k FROM t ORDER BY id"), {"ID", "NOME", "K"}),
@@ -205,7 +219,8 @@ void TestDatabaseBuilder::targetKeptWhenBuildFails()
         }
     } catch (const DatabaseError& e) {
         QVERIFY2(how != "dropped", qPrintable(e.message()));
-        QCOMPARE(e.code(), code);
+        QVERIFY2(e.code() == code,
+                 qPrintable(QStringLiteral("error %1, not %2: %3").arg(e.code()).arg(code).arg(e.message())));
         QVERIFY(!e.message().isEmpty());
     }
     QCOMPARE(digest(m_target), before);
@@ -214,28 +229,72 @@ void TestDatabaseBuilder::targetKeptWhenBuildFails()
 
 void TestDatabaseBuilder::parametersOfAnotherTypeRefused()
 {
-    DatabaseBuilder builder(m_target);
-    DatabaseBuilder::Rows ean = builder.prepare(
-        "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)");
-    // A 32-bit value for the BIGINT would leave half of it unwritten.
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, ean << 1 << 1 << 7891234 << QStringLiteral("7891234"));
-    DatabaseBuilder::Rows lab = builder.prepare("INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (?, ?)");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, (lab << 1).execute());
-    (lab << 1 << QStringLiteral("ACME")).execute();
+    TestDatabase::runSteps(
+        [&] {
+            DatabaseBuilder builder(m_target);
+            DatabaseBuilder::Rows ean = builder.prepare(
+                "INSERT INTO apresentacao_ean (ean_codigo_apr, ean_ordem, ean_codigo, ean_texto) VALUES (?, ?, ?, ?)");
+            // A 32-bit value for the BIGINT would leave half of it unwritten.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, ean << 1 << 1 << 7891234 << QStringLiteral("7891234"));
+            DatabaseBuilder::Rows lab = builder.prepare("INSERT INTO laboratorio (lab_codigo, lab_nome) VALUES (?, ?)");
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, (lab << 1).execute());
+            (lab << 1 << QStringLiteral("ACME")).execute();
+        },
+        __FILE__, __LINE__);
 }
 
 void TestDatabaseBuilder::readOnlyModeSetAndUndone()
 {
-    DatabaseBuilder(m_target, DatabaseBuilder::Schema::None).finish({false, {}});
-    const QString mode = QStringLiteral("SELECT MON$READ_ONLY FROM MON$DATABASE");
-    for (const bool readOnly : {true, false}) {
-        DatabaseBuilder::setReadOnly(m_target, readOnly);
-        QCOMPARE(DatabaseReader(m_target).rows(mode, {"MON$READ_ONLY"}), QStringList{readOnly ? "1" : "0"});
-    }
-    // A database in use cannot change its mode: the engine says so.
-    DatabaseReader open(m_target);
-    QCOMPARE(open.rows(mode, {"MON$READ_ONLY"}), QStringList{"0"});
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseBuilder::setReadOnly(m_target, true));
+    TestDatabase::runSteps(
+        [&] {
+            DatabaseBuilder(m_target, DatabaseBuilder::Schema::None).finish({false, {}});
+            const QString mode = QStringLiteral("SELECT MON$READ_ONLY FROM MON$DATABASE");
+            for (const bool readOnly : {true, false}) {
+                DatabaseBuilder::setReadOnly(m_target, readOnly);
+                QCOMPARE(DatabaseReader(m_target).rows(mode, {"MON$READ_ONLY"}), QStringList{readOnly ? "1" : "0"});
+            }
+            // A database in use cannot change its mode: the engine says so.
+            DatabaseReader open(m_target);
+            QCOMPARE(open.rows(mode, {"MON$READ_ONLY"}), QStringList{"0"});
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, DatabaseBuilder::setReadOnly(m_target, true));
+        },
+        __FILE__, __LINE__);
+}
+
+// What a test sees when its database cannot be made or read (a lock folder or database folder it may not
+// write): a failure that says what the engine said, not a program ended by the exception.
+void TestDatabaseBuilder::engineRefusalFailsTheTestWithItsMessage()
+{
+    const QString nowhere = m_dir->filePath(QStringLiteral("nenhuma-pasta/mxskin99.skn"));
+    const QStringList rows = DatabaseReader(nowhere).rows(QStringLiteral("SELECT 1 AS N FROM RDB$DATABASE"), {"N"});
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith(QStringLiteral("the engine refused: ")) && rows[0].contains(nowhere),
+             qPrintable(rows[0]));
+
+    bool afterTheRefusal = false;
+    QEXPECT_FAIL("", "the engine cannot create a database in a folder that does not exist", Continue);
+    const bool ran = TestDatabase::runSteps(
+        [&] {
+            DatabaseBuilder builder(nowhere, DatabaseBuilder::Schema::None);
+            afterTheRefusal = true;
+        },
+        __FILE__, __LINE__);
+    // A check that passes either way comes first: were the failure not recorded, it would be the one
+    // expected to fail, and pass (XPASS, a failure).
+    QVERIFY(!afterTheRefusal);
+    QVERIFY(!ran);
+
+    int tries = 0;
+    QEXPECT_FAIL("", "an error of the layers above the engine fails the test too", Continue);
+    const bool passed = TestDatabase::runSteps(
+        [&] {
+            ++tries;
+            throw std::runtime_error("the importer refused");
+        },
+        __FILE__, __LINE__);
+    QCOMPARE(tries, 1);
+    QVERIFY(!passed);
+    QVERIFY(TestDatabase::runSteps([] {}, __FILE__, __LINE__));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseBuilder)

@@ -3,18 +3,27 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${ZELQUIMO_BUILD_DIR:-$ROOT/build}
-# What building and running the program and its importer needs (tools/run.sh installs only these).
+# Parallel jobs of the build and the tests: every core, unless told (a machine shared with others).
+JOBS=${ZELQUIMO_JOBS:-$(nproc)}
+# What building and running the program and its importer needs (tools/run.sh installs only these): the
+# embedded engine (firebird3.0-server-core holds its plugin, libEngine12.so), not the server and its daemon.
 PACKAGES=(cmake make g++ qt6-base-dev firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-          firebird3.0-server fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
+          fonts-dejavu-core fonts-wine fonts-liberation2 qt6-translations-l10n
           # zelquimo-importa's readers
           pkg-config libzip-dev libzip4 libfreexl-dev libfreexl1)
+# The server program that the server tests start themselves on loopback. Its package also brings a service,
+# which install_packages leaves disabled and stopped.
+SERVER_PACKAGES=(firebird3.0-server)
+SERVER_SERVICE=firebird3.0
 # The X server with its window manager that the window tests, the screenshots and the benchmark run under.
 X_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
 # What the tests and the benchmarks add: X and the headers of its protocol library (the benchmark waits for the
 # X server through it), the writers of the importer's test lists (python3-xlwt writes .xls), GNU time, which
-# reads the importer's peak memory, and a screen reader's session and accessibility buses (dbus, at-spi2-core).
+# reads the importer's peak memory, a screen reader's session and accessibility buses (dbus, at-spi2-core), and
+# the Firebird server.
 # Their scripts add these to PACKAGES.
-TEST_PACKAGES=("${X_PACKAGES[@]}" libxcb1-dev libxlsxwriter-dev libxlsxwriter4 python3-xlwt time dbus at-spi2-core)
+TEST_PACKAGES=("${X_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" libxcb1-dev libxlsxwriter-dev libxlsxwriter4 python3-xlwt time
+               dbus at-spi2-core)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -37,18 +46,39 @@ install_packages() {
         fi
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
         if [ "$made" = 1 ]; then as_root rm -f "$policy"; fi
+        local p
+        for p in "${missing[@]}"; do
+            if [[ " ${SERVER_PACKAGES[*]} " == *" $p "* ]]; then server_service_off; fi
+        done
     fi
+}
+
+# The server package enables its service for every boot, even where policy-rc.d kept it from starting: the
+# tests need the program, not a network service on the machine.
+server_service_off() {
+    if [ -d /run/systemd/system ]; then
+        as_root systemctl disable --now "$SERVER_SERVICE.service"
+        return
+    fi
+    # No systemd running (a chroot, a container): undo the links the package made for the next boot, with
+    # systemctl where it is installed (it works on the files alone), else as the package's scripts do.
+    if command -v systemctl >/dev/null; then
+        as_root systemctl disable "$SERVER_SERVICE.service" 2>/dev/null
+    elif command -v deb-systemd-helper >/dev/null; then
+        as_root env DPKG_MAINTSCRIPT_PACKAGE="${SERVER_PACKAGES[0]}" deb-systemd-helper disable "$SERVER_SERVICE.service"
+    fi
+    if [ -x "/etc/init.d/$SERVER_SERVICE" ]; then as_root update-rc.d "$SERVER_SERVICE" disable >/dev/null 2>&1; fi
 }
 
 build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$BUILD" -j"$(nproc)"
+    cmake --build "$BUILD" -j"$JOBS"
 }
 
 # Builds just the named targets, with the tests' and benchmarks' targets configured.
 build_targets() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-    cmake --build "$BUILD" -j"$(nproc)" --target "$@"
+    cmake --build "$BUILD" -j"$JOBS" --target "$@"
 }
 
 # The program that builds a sample data folder: zelquimo-amostra FOLDER [--products N].

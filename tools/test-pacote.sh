@@ -7,6 +7,12 @@
 # left and that the base system's folders are still there. The X server, the window manager and xdotool
 # are installed into the root after the package, as tools of this test only.
 #
+# Then, in the same root, an ordinary user with sudo follows the README: tools/run.sh (the embedded engine
+# only, and the program started as its hint for a machine without a display says) and tools/test.sh (the
+# whole suite), which must leave the server's service off. Last, the package again on that root as a server
+# machine: zelquimo-servidor preparar imports the list and serves it, and two users' programs connect to it
+# on loopback with the lines it printed.
+#
 # Run as root: it mounts /proc and /dev into the root (unmounted on exit). The screenshots and reports go to
 # build/pacote (the root too, while it runs, and after a failure), the base system's packages to
 # build/pacote-cache.
@@ -58,7 +64,7 @@ unmount_root() {
     local pids m
     pids=$(root_processes)
     if [ -n "$pids" ]; then kill -KILL $pids 2>/dev/null || true; fi
-    for m in dev/pts dev proc var/cache/apt/archives; do
+    for m in dev/pts dev proc var/cache/apt/archives var/cache/zelquimo-ccache; do
         if mountpoint -q "$root/$m"; then umount -l "$root/$m"; fi
     done
 }
@@ -278,7 +284,7 @@ end_session() {
 }
 ended() { [ -e "$1/ended" ] || [ -e "$1/error" ]; }
 
-check_window() { # report folder, expected "count|first", expected lock folder (in the root)
+check_window() { # report folder, expected "count|first", expected lock folder (in the root; empty: not checked)
     local dir=$1 rows=${2%%|*} first=${2#*|} lock=$3
     [ ! -e "$dir/error" ] || { cat "$dir/error" "$dir/stderr" >&2; return 1; }
     grep -qx "main $caption" "$dir/report" || { echo "main window caption" >&2; return 1; }
@@ -287,8 +293,10 @@ check_window() { # report folder, expected "count|first", expected lock folder (
     grep -qx "grid .* rows $rows" "$dir/report" || { echo "the products window does not list $rows products" >&2; return 1; }
     grep -A1 -x "grid .* rows $rows" "$dir/report" | grep -m1 '^row ' | grep -qF "row $first|" ||
         { echo "the first product is not $first" >&2; return 1; }
-    grep -qx "FIREBIRD_LOCK $lock" "$dir/report" || { echo "lock folder is not $lock" >&2; return 1; }
-    [ -e "$root$lock/fb_init" ] || { echo "the engine kept no lock files in $lock" >&2; return 1; }
+    if [ -n "$lock" ]; then
+        grep -qx "FIREBIRD_LOCK $lock" "$dir/report" || { echo "lock folder is not $lock" >&2; return 1; }
+        [ -e "$root$lock/fb_init" ] || { echo "the engine kept no lock files in $lock" >&2; return 1; }
+    fi
     ! grep -q 'XDG_RUNTIME_DIR' "$dir/stderr" || { echo "Qt complained about the runtime folder" >&2; return 1; }
 }
 
@@ -405,6 +413,148 @@ expect "nothing of the package is left after the purge (${left[*]:-})" test ${#l
 gone=()
 while read -r folder; do [ -d "$root$folder" ] || gone+=("$folder"); done <"$out/pastas-antes.txt"
 expect "every folder of the base system is still there after the purge (${gone[*]:-})" test ${#gone[@]} -eq 0
+
+# 10. The README's two commands, as an ordinary user with sudo, on the source tree as checked out.
+dev=zqdesenv
+in_root useradd -m -s /bin/bash "$dev"
+apt_root install -y --no-install-recommends sudo >"$out/apt-sudo.log" 2>&1 ||
+    { tail "$out/apt-sudo.log"; fail "installing sudo"; }
+echo "$dev ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$dev"
+chmod 440 "$root/etc/sudoers.d/$dev"
+# The root's apt downloads into the cache shared with this machine, which its sandbox user may not write.
+echo 'APT::Sandbox::User "root";' >"$root/etc/apt/apt.conf.d/99-test-pacote"
+src=/home/$dev/zelquimo
+mkdir -p "$root$src"
+if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$ROOT" && git ls-files -z --cached --others --exclude-standard |
+        tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$root$src" -xf -
+else
+    tar -C "$ROOT" --exclude=./build --exclude='./build-*' -cf - . | tar -C "$root$src" -xf -
+fi
+in_root chown -R "$dev:$dev" "$src"
+# The user's build goes through a compiler cache kept between runs (beside the base system's packages), or
+# every run would build the whole program from nothing, twice as long as the rest on two cores.
+apt_root install -y --no-install-recommends ccache >"$out/apt-ccache.log" 2>&1 ||
+    { tail "$out/apt-ccache.log"; fail "installing ccache"; }
+mkdir -p "$cache/ccache" "$root/var/cache/zelquimo-ccache"
+mount --bind "$cache/ccache" "$root/var/cache/zelquimo-ccache"
+chown -R "$(uid_of "$dev"):$(uid_of "$dev")" "$cache/ccache"
+as_dev() { # command line, log name: runs it in the source tree as the user would, in a login shell
+    in_root runuser -u "$dev" -- env -i HOME="/home/$dev" USER="$dev" LOGNAME="$dev" LANG=C.UTF-8 \
+        PATH=/usr/local/bin:/usr/bin:/bin ${ZELQUIMO_JOBS:+ZELQUIMO_JOBS=$ZELQUIMO_JOBS} \
+        CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=/var/cache/zelquimo-ccache CCACHE_BASEDIR="$src" \
+        bash -c "cd $src && $1" >"$out/$2.log" 2>&1
+}
+t0=$SECONDS
+rc=0
+as_dev "bash tools/run.sh" readme-run || rc=$?
+echo "README, tools/run.sh as $dev: exit $rc, $((SECONDS - t0)) s"
+expect "tools/run.sh as $dev (exit $rc)" test "$rc" = 0
+in_root dpkg-query -W -f='${Package} ${Status}\n' >"$out/pacotes-run.txt"
+expect "tools/run.sh installs no Firebird server" bash -c "! grep -q '^firebird3.0-server install ok' '$out/pacotes-run.txt'"
+# Its hint without a display, followed as printed: the install line (when it gives one), then the start.
+hint_install=$(sed -n 's/^  \(sudo apt-get install .*\)$/\1/p' "$out/readme-run.log")
+hint_start=$(sed -n 's/^  \(xvfb-run .*\)$/\1/p' "$out/readme-run.log")
+expect "tools/run.sh's hint says how to start the program ($hint_start)" test -n "$hint_start"
+if [ -n "$hint_install" ]; then
+    rc=0
+    as_dev "$hint_install" readme-hint || rc=$?
+    expect "the hint's install line works as printed (exit $rc)" test "$rc" = 0
+fi
+if [ -n "$hint_start" ]; then
+    # On its own X server: the report is all there is to look at.
+    h=$(session xvfb-run "$dev" 0 none "$hint_start" janela)
+    wait_for ready "$h" || true
+    expect "the hint's start line shows the sample" grep -qx "grid .* rows ${sample%%|*}" "$h/report"
+    touch "$h/stop"
+    wait_for ended "$h" || true
+fi
+t0=$SECONDS
+rc=0
+as_dev "bash tools/test.sh" readme-test || rc=$?
+echo "README, tools/test.sh as $dev: exit $rc, $((SECONDS - t0)) s;" \
+    "$(grep -E 'tests passed|tests failed out of' "$out/readme-test.log" | xargs)"
+expect "tools/test.sh as $dev, the whole suite twice (exit $rc)" test "$rc" = 0
+if [ "$rc" != 0 ]; then
+    grep -E '^[0-9]+/[0-9]+ Test .*(Failed|Exception|Timeout)|^The following|^[[:space:]]+[0-9]+ - ' \
+        "$out/readme-test.log" | head -n 40 >&2
+fi
+expect "the server package the tests added does not start at boot" \
+    bash -c "! ls '$root'/etc/systemd/system/*.wants/firebird3.0.service '$root'/etc/rc[2-5].d/S*firebird3.0 2>/dev/null |
+        grep -q ."
+
+# The package by its one command, as the same user.
+t0=$SECONDS
+rc=0
+as_dev "bash tools/package.sh" readme-package || rc=$?
+echo "tools/package.sh as $dev: exit $rc, $((SECONDS - t0)) s"
+expect "tools/package.sh as $dev (exit $rc)" test "$rc" = 0
+own_deb=$(cd "$root$src/build" && ls zelquimo_*.deb 2>/dev/null | head -n 1)
+expect "tools/package.sh's package depends on Qt 6 Widgets" \
+    bash -c "dpkg-deb -f '$root$src/build/$own_deb' Depends | grep -q libqt6widgets6"
+
+# 11. A server machine: that package with the Firebird server, installed as the documents say; the list
+# imported and served, and two users of this root, as two workstations, use it on loopback with the lines the
+# command printed.
+rc=0
+as_dev "sudo apt install -y ./build/$own_deb firebird3.0-server" apt-servidor || rc=$?
+[ "$rc" = 0 ] || { tail -n 30 "$out/apt-servidor.log"; fail "installing the package and the Firebird server"; }
+# An address and port of this run's own, away from any server of this machine.
+address=127.$((1 + ($$ >> 16 & 255))).$(($$ >> 8 & 255)).$(($$ & 255))
+port=$((3100 + $$ % 800))
+rc=0
+in_root env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    zelquimo-servidor preparar --endereco "$address" --porta "$port" /tmp/lista.csv >"$out/servidor.out" 2>&1 || rc=$?
+cat "$out/servidor.out"
+expect "zelquimo-servidor preparar (exit $rc)" test "$rc" = 0
+mode=$(in_root stat -c '%a %U' /var/lib/firebird/3.0/data/mxskin99.skn 2>/dev/null || true)
+expect "the served database is the server's own, readable by it only ($mode)" test "$mode" = "440 firebird"
+caminho=$(sed -n 's/^  Caminho=//p' "$out/servidor.out")
+senha=$(sed -n 's/^  Senha=//p' "$out/servidor.out")
+expect "the command prints the workstation's data folder ($caminho)" \
+    test "$caminho" = "$address/$port:/var/lib/firebird/3.0/data"
+expect "the command prints the new login's password" test -n "$senha"
+expect "the password is kept nowhere on the server" \
+    bash -c "! grep -rqsF -- '$senha' '$root/etc' '$root/var/lib' '$root/var/log' '$root/opt' '$root/root'"
+# The two ways the documents give: the system's two INI files (every user of the workstation, here the
+# first), and a user's own (the second).
+for u in "${users[@]}"; do rm -rf "$root/home/$u/.config/zelquimo"; done
+etc=$root/etc/opt/zelquimo
+sed -i "s|^Caminho=.*|Caminho=$caminho\r|" "$etc/Zelquimo.INI"
+printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$etc/ZelquimoLogin.INI"
+cfg=$root/home/$u2/.config/zelquimo
+mkdir -p "$cfg"
+printf '[Skins]\r\nCaminho=%s\r\n' "$caminho" >"$cfg/Zelquimo.INI"
+(umask 077 && printf '[Conexao]\r\nUsuario=ZELQUIMO\r\nSenha=%s\r\n' "$senha" >"$cfg/ZelquimoLogin.INI")
+in_root chown -R "$u2:$u2" "/home/$u2/.config/zelquimo"
+# The displays again: everything of the root was ended before the purge.
+rm -f "$root"/tmp/.X11-unix/X1[12] "$root"/tmp/.X1[12]-lock
+start_display 11
+start_display 12
+a=$(session servidor "$u1" 11 desktop zelquimo janela)
+b=$(session servidor "$u2" 12 su zelquimo janela)
+wait_for ready "$a" || true
+wait_for ready "$b" || true
+expect "$u1 sees the served list (the system's INI files)" check_window "$a" "$imported" ""
+expect "$u1 is told that the system's login file is readable by others" \
+    grep -q 'Aviso: o arquivo de login "/opt/zelquimo/ZelquimoLogin.INI" pode ser lido por outros' "$a/stderr"
+expect "$u2 sees the served list beside $u1 (files of the user's own)" check_window "$b" "$imported" ""
+expect "screenshot of $u2 on the server" screenshot 12 "tela-$u2-servidor"
+for s in "$a" "$b"; do
+    expect "SIGTERM ends the program with exit 0 ($s)" test "$(end_session "$s")" = 0
+done
+# What the login may do: read every table, run the procedures, nothing else.
+ask() { # SQL, as the login
+    printf 'SET HEADING OFF;\n%s;\n' "$1" |
+        in_root env ISC_USER=ZELQUIMO ISC_PASSWORD="$senha" isql-fb -q "$caminho/mxskin99.skn" | tr -d ' \n'
+}
+expect "the login may only read and run procedures" \
+    test "$(ask "SELECT CAST(LIST(DISTINCT TRIM(RDB\$PRIVILEGE)) AS VARCHAR(20)) FROM RDB\$USER_PRIVILEGES
+                 WHERE RDB\$USER = 'ZELQUIMO'")" = "S,X"
+expect "the login may read every table" \
+    test "$(ask "SELECT COUNT(*) FROM RDB\$RELATIONS r WHERE COALESCE(r.RDB\$SYSTEM_FLAG, 0) = 0
+    AND NOT EXISTS (SELECT 1 FROM RDB\$USER_PRIVILEGES p WHERE p.RDB\$USER = 'ZELQUIMO' AND p.RDB\$PRIVILEGE = 'S'
+    AND p.RDB\$RELATION_NAME = r.RDB\$RELATION_NAME)")" = 0
 
 # The root (800 MB) goes once everything passed; the screenshots and reports stay.
 if [ ${#failures[@]} -eq 0 ]; then remove_root; else unmount_root; fi

@@ -7,5 +7,5 @@ PACKAGES+=("${TEST_PACKAGES[@]}")
 install_packages
 build -DBUILD_TESTING=ON
 cd "$BUILD"
-ctest --output-on-failure --schedule-random -j"$(nproc)"
-ZELQUIMO_TEST_READ_ONLY=1 ctest --output-on-failure --schedule-random -j"$(nproc)"
+ctest --output-on-failure --schedule-random -j"$JOBS"
+ZELQUIMO_TEST_READ_ONLY=1 ctest --output-on-failure --schedule-random -j"$JOBS"
