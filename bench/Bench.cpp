@@ -1399,6 +1399,19 @@ void benchBarCodes(Session& s)
             search->setText(codes.firstText[(i * 37) % codes.rows]);
             search->blockSignals(false);
         };
+        // Enter typed through the X server, as the scanner's last key; the sample ends once its release has
+        // come after the work of its press, and what that work changed is painted.
+        XKeys keys;
+        XKeys::focus(search);
+        int releases = 0;
+        KeyReleased released(search, [&releases] { ++releases; });
+        const auto enter = [&] {
+            const int before = releases;
+            keys.press(Qt::Key_Return);
+            keys.release(Qt::Key_Return);
+            runEventsUntil([&] { return releases > before; });
+            settle();
+        };
         // Right after an open the load is only posted: its end is the last row in, not the load idle.
         const auto wholeList = [] {
             while (!DM->qrProdutos.allFetched()) {
@@ -1410,10 +1423,7 @@ void benchBarCodes(Session& s)
         for (int i = 0; i < rounds * 2; ++i) {
             scan(i);
             wholeList();
-            whole.push_back(timeOurs([&] {
-                QTest::keyClick(search, Qt::Key_Return);
-                settle();
-            }));
+            whole.push_back(timeOurs(enter));
         }
         constexpr double kFrameMs = 1000.0 / 60;
         report(QStringLiteral("P6 scan and Enter, list whole, p50"), median(whole), kFrameMs, 1.0,
@@ -1434,10 +1444,7 @@ void benchBarCodes(Session& s)
             frmProdutos->SpeedButton1Click();
             scan(i);
             settle();
-            partial.push_back(timeOurs([&] {
-                QTest::keyClick(search, Qt::Key_Return);
-                settle();
-            }));
+            partial.push_back(timeOurs(enter));
             const int row = DM->qrProdutos.currentRow();
             largest = std::max(largest, DM->qrProdutos.fetchedRowCount());
             BareEngine::Rows rows;

@@ -40,6 +40,7 @@ struct FakeInputRequest
 static_assert(sizeof(FakeInputRequest) == 36, "the request is nine words");
 
 // The X keysyms of the keys the benchmark types.
+constexpr quint32 kKeysymReturn = 0xff0d;
 constexpr quint32 kKeysymUp = 0xff52;
 constexpr quint32 kKeysymDown = 0xff54;
 
@@ -68,7 +69,10 @@ XKeys::XKeys()
     for (int i = 0; i < count; ++i) {
         for (int level = 0; level < mapping->keysyms_per_keycode; ++level) {
             const xcb_keysym_t keysym = keysyms[i * mapping->keysyms_per_keycode + level];
-            const int key = keysym == kKeysymDown ? Qt::Key_Down : keysym == kKeysymUp ? Qt::Key_Up : 0;
+            const int key = keysym == kKeysymDown     ? Qt::Key_Down
+                            : keysym == kKeysymUp     ? Qt::Key_Up
+                            : keysym == kKeysymReturn ? Qt::Key_Return
+                                                      : 0;
             if (key != 0 && !m_keycodes.contains(key)) {
                 m_keycodes.insert(key, quint8(setup->min_keycode + i));
             }
