@@ -217,16 +217,16 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
     if (!m_pressedKeys.removeOne(event->key())) {
         return;
     }
-    reportRelease(event->key());
+    releaseKey(event->key());
 }
 
-void DBGrid::reportRelease(int key)
+void DBGrid::releaseKey(int key)
 {
-    // Inside a call's wait the window's handler, which reads the database, runs once that call has returned.
-    // The connection, not the grid's query: the data module goes first at the end, while the grids still lose
-    // their focus.
+    // A release that reaches the grid inside a call's wait (an event sent to it while the wait's box runs its
+    // loop) is reported once that call has returned: the window's handler reads the database. The connection,
+    // not the grid's query: the data module goes first at the end.
     if (DM && DM->Conexao.busy()) {
-        DM->Conexao.whenIdle(this, [this, key] { reportRelease(key); });
+        DM->Conexao.whenIdle(this, [this, key] { releaseKey(key); });
         return;
     }
     emit keyReleased(key);

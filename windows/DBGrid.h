@@ -64,7 +64,7 @@ private:
     /// The scroll bar moved the view: the current row goes with it.
     void scrollBarAction(int action);
     /// Tells the window that a key pressed here was let go, once no call of the connection runs.
-    void reportRelease(int key);
+    void releaseKey(int key);
     /// With a screen reader on: once the view has moved, forgets the accessible cells kept so far.
     void forgetAccessibleCells();
 
