@@ -1433,7 +1433,7 @@ void benchBarCodes(Session& s)
 
         // The list just reopened, its first block in, the background load off so that the scan alone brings
         // the rest up to the product: against the bare loop fetching the list up to that row and keeping its
-        // rows, from the open.
+        // rows, less its open and first block (as ours had them before the scan), both timed in turn.
         scenario = "P6 scan and Enter, list not whole";
         DM->qrProdutos.setBackgroundLoad(false);
         const int list = bare.prepare(engineText(kAllProducts));
@@ -1447,8 +1447,11 @@ void benchBarCodes(Session& s)
             partial.push_back(timeOurs(enter));
             const int row = DM->qrProdutos.currentRow();
             largest = std::max(largest, DM->qrProdutos.fetchedRowCount());
-            BareEngine::Rows rows;
-            fetch.push_back(timeEngine([&] { bare.execute(list, {}, row + 1, false, &rows); }));
+            BareEngine::Rows rows, firstRows;
+            const double upToRow = timeEngine([&] { bare.execute(list, {}, row + 1, false, &rows); });
+            const double open =
+                timeEngine([&] { bare.execute(list, {}, std::min(row + 1, Query::kBufferChunks), false, &firstRows); });
+            fetch.push_back(std::max(0.0, upToRow - open));
             oursSum += partial.back();
             fetchSum += fetch.back();
         }
@@ -1462,7 +1465,7 @@ void benchBarCodes(Session& s)
                  .arg(largest)
                  .arg(s.total));
         report(QStringLiteral("P6 scan and Enter, list not whole, sum"), oursSum, fetchSum, 1.2,
-               QStringLiteral("bare loop fetching the list up to each product's row"));
+               QStringLiteral("bare loop fetching the list up to each product's row, less its first block"));
     }
 }
 
