@@ -27,6 +27,7 @@
 #include "SkinData.h"
 #include "SqlText.h"
 #include "TestDatabase.h"
+#include "XKeys.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1196,6 +1197,7 @@ void benchDrillDowns(Session& s)
 // P5: small moves, with the skin and without it.
 void benchSmallMoves(Session& s)
 {
+    XKeys keys;
     const int rounds = s.rounds;
     BareEngine& bare = *s.bare;
     DBGrid* const grid = s.grid;
@@ -1218,38 +1220,59 @@ void benchSmallMoves(Session& s)
             settle();
 
             // Down one row with details, the list's background load over: it would run during the floor's
-            // samples, the program holding it during its own.
+            // samples, the program holding it during its own. The key is pressed and let go through the X
+            // server, as a user's: its events come stamped with the server's time, and the sample ends when the
+            // details that its release brings are painted.
             scenario = "P5 down (" + tag.toUtf8() + ")";
             std::vector<double> ours, engine, floor;
             backgroundLoadEnded(DM->qrProdutos);
-            grid->setFocus();
             productsFloor(s);
             const QByteArray firstBlock = engineText(kAllProducts);
             BareEngine::Rows first;
             bare.run(firstBlock, {}, 1000, false, &first);
             floorWindow.showList(std::move(first));
             floorWindow.showDetails(floorWindow.codeAt(0));
+            int reloads = 0;
+            const QMetaObject::Connection counting =
+                QObject::connect(&DM->qrDetalhesProd, &Query::afterOpen, [&reloads] { ++reloads; });
+            // The bare window shows a row's details when the key that moved to it is let go, as ours does.
+            int floorReleases = 0;
+            KeyReleased floorRelease(floorWindow.view, [&] {
+                floorWindow.showDetails(floorWindow.codeAt(floorWindow.view->currentIndex().row()));
+                ++floorReleases;
+            });
             for (int i = 0; i < rounds * 2; ++i) {
+                XKeys::focus(grid);
                 skin(withSkin);
                 settle();
+                const int reloadsBefore = reloads;
                 ours.push_back(timeOurs([&] {
-                    QTest::keyClick(grid, Qt::Key_Down);
+                    keys.press(Qt::Key_Down);
+                    keys.release(Qt::Key_Down);
+                    runEventsUntil([&] { return reloads > reloadsBefore; });
                     settle();
                 }));
+                XKeys::focus(floorWindow.view);
                 if (withSkin) {
                     skin(false);
                 }
                 settle();
                 floorWindow.engineMs = 0;
+                const int releasesBefore = floorReleases;
                 floor.push_back(timeFloor([&] {
-                    QTest::keyClick(floorWindow.view, Qt::Key_Down);
-                    floorWindow.showDetails(floorWindow.codeAt(floorWindow.view->currentIndex().row()));
+                    keys.press(Qt::Key_Down);
+                    keys.release(Qt::Key_Down);
+                    runEventsUntil([&] { return floorReleases > releasesBefore; });
                     settle();
                 }));
                 engine.push_back(floorWindow.engineMs);
             }
+            QObject::disconnect(counting);
+            XKeys::focus(grid);
+            settle();
             report(QStringLiteral("P5 down one row with details (%1)").arg(tag), median(ours), median(floor), 1.2,
-                   floorMadeOf(QStringLiteral("bare table move + details, bare loop (%1) + label strip + second table"),
+                   floorMadeOf(QStringLiteral("bare table move + details on the release, bare loop (%1) + label "
+                                              "strip + second table; keys through XTEST"),
                                engine));
 
             // "Todos os Produtos".
@@ -1372,27 +1395,83 @@ void benchBarCodes(Session& s)
         report(QStringLiteral("P6 EAN lookup p99"), percentile(ours, 99), 5.0, 1.0,
                QStringLiteral("5 ms (engine loop p99 %1)").arg(percentile(engine, 99), 0, 'f', 3));
 
-        // Enter on a scanned code in the products window: product, details and presentation painted. The
-        // first code fetches the list up to its product; there is no floor, the figures are noted.
-        scenario = "P6 scan and Enter";
+        // Enter on a scanned code in the products window: product, details and presentation painted. With the
+        // whole list in, as a moment after the window opens, within a frame at 60 Hz.
+        scenario = "P6 scan and Enter, list whole";
         frmProdutos->SpeedButton1Click();
         frmProdutos->showChild();
-        settle();
-        std::vector<double> scans;
-        for (int i = 0; i < rounds * 2; ++i) {
+        const auto scan = [&](int i) {
             search->blockSignals(true);
             search->setText(codes.firstText[(i * 37) % codes.rows]);
             search->blockSignals(false);
+        };
+        // Enter typed through the X server, as the scanner's last key; the sample ends once its release has
+        // come after the work of its press, and what that work changed is painted.
+        XKeys keys;
+        XKeys::focus(search);
+        int releases = 0;
+        KeyReleased released(search, [&releases] { ++releases; });
+        const auto enter = [&] {
+            const int before = releases;
+            keys.press(Qt::Key_Return);
+            keys.release(Qt::Key_Return);
+            runEventsUntil([&] { return releases > before; });
             settle();
-            scans.push_back(timeOurs([&] {
-                QTest::keyClick(search, Qt::Key_Return);
-                settle();
-            }));
+        };
+        // Right after an open the load is only posted: its end is the last row in, not the load idle.
+        const auto wholeList = [] {
+            while (!DM->qrProdutos.allFetched()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            settle();
+        };
+        std::vector<double> whole;
+        for (int i = 0; i < rounds * 2; ++i) {
+            scan(i);
+            wholeList();
+            whole.push_back(timeOurs(enter));
         }
-        note(QStringLiteral("P6 scanned code, Enter to painted: first %1 ms, median %2 ms, max %3 ms")
-                 .arg(scans.front(), 0, 'f', 2)
-                 .arg(median(scans), 0, 'f', 2)
-                 .arg(percentile(scans, 100), 0, 'f', 2));
+        constexpr double kFrameMs = 1000.0 / 60;
+        report(QStringLiteral("P6 scan and Enter, list whole, p50"), median(whole), kFrameMs, 1.0,
+               QStringLiteral("one frame at 60 Hz"));
+        report(QStringLiteral("P6 scan and Enter, list whole, max"), percentile(whole, 100), kFrameMs, 1.0,
+               QStringLiteral("one frame at 60 Hz"));
+
+        // The list just reopened, its first block in, the background load off so that the scan alone brings
+        // the rest up to the product: against the bare loop fetching the list up to that row and keeping its
+        // rows, less its open and first block (as ours had them before the scan), both timed in turn.
+        scenario = "P6 scan and Enter, list not whole";
+        DM->qrProdutos.setBackgroundLoad(false);
+        const int list = bare.prepare(engineText(kAllProducts));
+        std::vector<double> partial, fetch;
+        double oursSum = 0, fetchSum = 0;
+        int largest = 0;
+        for (int i = 0; i < rounds * 2; ++i) {
+            frmProdutos->SpeedButton1Click();
+            scan(i);
+            settle();
+            partial.push_back(timeOurs(enter));
+            const int row = DM->qrProdutos.currentRow();
+            largest = std::max(largest, DM->qrProdutos.fetchedRowCount());
+            BareEngine::Rows rows, firstRows;
+            const double upToRow = timeEngine([&] { bare.execute(list, {}, row + 1, false, &rows); });
+            const double open =
+                timeEngine([&] { bare.execute(list, {}, std::min(row + 1, Query::kBufferChunks), false, &firstRows); });
+            fetch.push_back(std::max(0.0, upToRow - open));
+            oursSum += partial.back();
+            fetchSum += fetch.back();
+        }
+        DM->qrProdutos.setBackgroundLoad(true);
+        note(QStringLiteral("P6 scan, list not whole: ours median %1 ms, max %2 ms; bare fetch median %3 ms, max %4 "
+                            "ms; at most %5 of %6 rows fetched")
+                 .arg(median(partial), 0, 'f', 2)
+                 .arg(percentile(partial, 100), 0, 'f', 2)
+                 .arg(median(fetch), 0, 'f', 2)
+                 .arg(percentile(fetch, 100), 0, 'f', 2)
+                 .arg(largest)
+                 .arg(s.total));
+        report(QStringLiteral("P6 scan and Enter, list not whole, sum"), oursSum, fetchSum, 1.2,
+               QStringLiteral("bare loop fetching the list up to each product's row, less its first block"));
     }
 }
 

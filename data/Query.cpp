@@ -32,6 +32,61 @@ QString rightTrimmed(const QString& s)
     return s.left(end);
 }
 
+// The rows of an integer column whose decimal text begins with a locate key, found by comparing numbers: the
+// key is read once as a sign and digits, and no row's value is written out as text.
+class DecimalPrefix
+{
+public:
+    explicit DecimalPrefix(const QByteArray& key)
+    {
+        qsizetype at = 0;
+        if (at < key.size() && key[at] == '-') {
+            m_negative = true;
+            ++at;
+        }
+        m_length = int(key.size() - at);
+        // No 64-bit integer has more than 19 digits.
+        m_possible = m_length <= 19;
+        for (; m_possible && at < key.size(); ++at) {
+            const char c = key[at];
+            m_possible = c >= '0' && c <= '9';
+            m_digits = m_digits * 10 + quint64(c - '0');
+            m_limit *= 10;
+        }
+        // Only the text of 0 begins with a zero.
+        m_zero = m_possible && m_length > 0 && key[key.size() - m_length] == '0';
+        if (m_zero && (m_length > 1 || m_negative)) {
+            m_possible = false;
+        }
+    }
+
+    bool possible() const { return m_possible; }
+
+    bool matches(qint64 value) const
+    {
+        if ((value < 0) != m_negative) {
+            return false;
+        }
+        if (m_length == 0 || m_zero) {
+            return m_length == 0 || value == 0; // a lone minus sign begins every negative number
+        }
+        quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+        while (magnitude >= m_limit) {
+            magnitude /= 10;
+        }
+        // The key's first digit is not a zero: a number with fewer digits than the key is smaller than it.
+        return magnitude == m_digits;
+    }
+
+private:
+    bool m_possible = true;
+    bool m_negative = false;
+    bool m_zero = false;
+    int m_length = 0;
+    quint64 m_digits = 0;
+    quint64 m_limit = 1;
+};
+
 const QEvent::Type kReadInBackground = QEvent::Type(QEvent::registerEventType());
 
 // Message buffers must be aligned for the engine's 8-byte values.
@@ -665,15 +720,71 @@ bool Query::locate(const QString& field, const QString& key)
     if (!wanted || wanted->isEmpty()) {
         return false;
     }
-    // Bound views see one change at the end, not every row the scan passes.
+    const DecimalPrefix number(*wanted);
+    const bool integers = m_rows.kind(column) == RowBuffer::Kind::Integer;
+    if (integers && !number.possible()) {
+        return false;
+    }
+    const auto find = [&](int from) {
+        if (!integers) {
+            return m_rows.findStartingWith(column, *wanted, from);
+        }
+        for (int row = from; row < m_rows.rowCount(); ++row) {
+            const qint64 value = m_rows.integer(row, column);
+            // A NULL reads as 0, and its text is empty.
+            if (number.matches(value) && (value != 0 || !m_rows.text(row, column).isEmpty())) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    return locateRow(find);
+}
+
+bool Query::locateCode(const QString& field, qint32 code)
+{
+    const int column = m_active ? fieldIndex(field) : -1;
+    if (column < 0) {
+        return false;
+    }
+    if (m_rows.kind(column) == RowBuffer::Kind::Integer) {
+        return locateRow([&](int from) {
+            for (int row = from; row < m_rows.rowCount(); ++row) {
+                // A NULL reads as 0, and is no code.
+                if (m_rows.integer(row, column) == code && (code != 0 || !m_rows.text(row, column).isEmpty())) {
+                    return row;
+                }
+            }
+            return -1;
+        });
+    }
+    // A code kept as text is the code's digits as they are written, no leading zero: the rows that begin with
+    // them are found by their first byte, and only those are read whole.
+    const QByteArray digits = QByteArray::number(code);
+    const QString wanted = QString::fromLatin1(digits);
+    return locateRow([&](int from) {
+        for (int row = m_rows.findStartingWith(column, digits, from); row >= 0;
+             row = m_rows.findStartingWith(column, digits, row + 1)) {
+            if (m_rows.text(row, column) == wanted) {
+                return row;
+            }
+        }
+        return -1;
+    });
+}
+
+bool Query::locateRow(const std::function<int(int from)>& find)
+{
+    // The rows held first, then each block as it comes, until a row matches: the list is read no further than
+    // the row found. Bound views see one change at the end, not every block the scan passes.
     const int before = m_rows.rowCount();
-    int found = m_rows.findStartingWith(column, *wanted, 0);
+    int found = find(0);
     while (found < 0) {
         const int scanned = m_rows.rowCount();
         if (fetchBlock() == 0) {
             break;
         }
-        found = m_rows.findStartingWith(column, *wanted, scanned);
+        found = find(scanned);
     }
     if (m_rows.rowCount() > before) {
         emit rowsFetched(before, m_rows.rowCount() - 1);
@@ -683,21 +794,4 @@ bool Query::locate(const QString& field, const QString& key)
     }
     setCurrent(found);
     return true;
-}
-
-bool Query::locateCode(const QString& field, qint32 code)
-{
-    const int column = m_active ? fieldIndex(field) : -1;
-    if (column < 0) {
-        return false;
-    }
-    const QString wanted = QString::number(code);
-    for (int row = 0;; ++row) {
-        if (row >= fetchedRowCount() && (allFetched() || !fetchMore())) {
-            return false;
-        }
-        if (text(row, column) == wanted) {
-            return moveTo(row);
-        }
-    }
 }

@@ -3,6 +3,7 @@
 #include "BlockCursor.h"
 #include "RowBuffer.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
@@ -106,8 +107,8 @@ public:
     /// Makes current the first row whose field begins with the key, both right-trimmed and compared without
     /// regard to case or accents. An empty key matches nothing; when nothing matches the current row stays.
     bool locate(const QString& field, const QString& key);
-    /// Makes current the row whose integer field equals code, fetching as far as needed. False, and no move,
-    /// when no row has it or the query is not open.
+    /// Makes current the first row whose field holds code (an integer equal to it, or a text of its digits),
+    /// fetching no further than that row. False, and no move, when no row has it or the query is not open.
     bool locateCode(const QString& field, qint32 code);
 
     /// Called by the connection before it detaches: the compiled statement dies with it.
@@ -155,6 +156,9 @@ private:
     void backgroundBlockArrived(quint64 id);
     void appendRow(const unsigned char* message);
     void setCurrent(int row);
+    /// Makes current the first row that find (rows from `from` on, or -1) gives, over the rows held and then
+    /// each block fetched until one matches.
+    bool locateRow(const std::function<int(int from)>& find);
     int requireField(const QString& name) const;
     std::vector<qint64> inputMessage() const;
 

@@ -26,9 +26,9 @@ void wheel(QWidget* viewport, int notches)
     QApplication::sendEvent(viewport, &event);
 }
 
-void key(QWidget* grid, QEvent::Type type, Qt::Key code, quint64 time)
+void key(QWidget* grid, QEvent::Type type, Qt::Key code, quint64 time, bool autoRepeat = false)
 {
-    QKeyEvent event(type, code, Qt::NoModifier);
+    QKeyEvent event(type, code, Qt::NoModifier, QString(), autoRepeat);
     event.setTimestamp(time);
     QApplication::sendEvent(grid, &event);
 }
@@ -243,16 +243,17 @@ void TestDBGrid::tabDoesNotWrapAround()
 void TestDBGrid::heldKeyIsReleasedOnce()
 {
     QSignalSpy released(m_grid.get(), &DBGrid::keyReleased);
-    // The auto-repeat of a held key: a release and a press at one moment, without the auto-repeat flag.
+    // The auto-repeat of a held key: release and press pairs at one moment, flagged as the window system flags
+    // them.
     key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1000);
     for (quint64 time = 1500; time < 1700; time += 40) {
-        key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, time);
-        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, time);
+        key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, time, true);
+        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, time, true);
     }
     QCOMPARE(m_query->currentRow(), 6);
     QCOMPARE(released.size(), 0);
     key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, 1900);
-    QTRY_COMPARE(released.size(), 1);
+    QCOMPARE(released.size(), 1);
     QCOMPARE(released[0][0].toInt(), int(Qt::Key_Down));
 }
 
@@ -260,6 +261,7 @@ void TestDBGrid::separateReleasesAreEachReported_data()
 {
     QTest::addColumn<QString>("after"); // what follows the release of Down
     QTest::newRow("Down pressed again a moment later") << "Down later";
+    QTest::newRow("Down pressed again at once") << "Down at once";
     QTest::newRow("another key at once") << "Up at once";
     QTest::newRow("the grid loses the focus") << "focus out";
 }
@@ -272,17 +274,25 @@ void TestDBGrid::separateReleasesAreEachReported()
     QSignalSpy released(m_grid.get(), &DBGrid::keyReleased);
     key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1000);
     key(m_grid.get(), QEvent::KeyRelease, Qt::Key_Down, 1100);
-    if (after == QLatin1String("Down later")) {
-        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1300);
-    } else if (after == QLatin1String("Up at once")) {
-        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Up, 1100);
-    } else {
-        QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
-        QApplication::sendEvent(m_grid.get(), &focusOut);
-    }
-    // Reported before the next key acts.
+    // Reported as it comes: nothing that may follow is waited for.
     QCOMPARE(released.size(), 1);
     QCOMPARE(released[0][0].toInt(), int(Qt::Key_Down));
+    const auto pressed = after == QLatin1String("Up at once") ? Qt::Key_Up : Qt::Key_Down;
+    if (after == QLatin1String("Down later")) {
+        key(m_grid.get(), QEvent::KeyPress, Qt::Key_Down, 1300);
+    } else if (after == QLatin1String("focus out")) {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(m_grid.get(), &focusOut);
+        QCOMPARE(released.size(), 1);
+        return;
+    } else {
+        key(m_grid.get(), QEvent::KeyPress, pressed, 1100);
+    }
+    // The next press and its own release are another move, reported in turn.
+    QCOMPARE(released.size(), 1);
+    key(m_grid.get(), QEvent::KeyRelease, pressed, 1400);
+    QCOMPARE(released.size(), 2);
+    QCOMPARE(released[1][0].toInt(), int(pressed));
 }
 
 void TestDBGrid::scrollBarMovesTheCurrentRow_data()

@@ -321,7 +321,8 @@ private slots:
     void nameColourFollowsIngredientCount();
     void gridClickAndKeyReleaseRefreshDetails_data();
     void gridClickAndKeyReleaseRefreshDetails();
-    void holdingAnArrowRefreshesOnceAtTheRealRelease();
+    void aMoveReloadsTheDetailsOnceAtItsRealRelease_data();
+    void aMoveReloadsTheDetailsOnceAtItsRealRelease();
     void todosOsProdutosRestoresFullList();
     void consultaAnteriorWithoutLookupShowsMessage_data();
     void consultaAnteriorWithoutLookupShowsMessage();
@@ -648,33 +649,47 @@ void TestProdutos::gridClickAndKeyReleaseRefreshDetails()
 
     QCOMPARE(DM->qrProdutos.currentRow(), currentAfter);
     QCOMPARE(grid->currentIndex().row(), currentAfter);
-    // A key's release is reported once it is clear that it is no auto-repeat.
-    QTRY_COMPARE(detalhesMostrados(), detalhesDe(detailsOf));
+    // The key's release has reloaded the details already.
+    QCOMPARE(detalhesMostrados(), detalhesDe(detailsOf));
 }
 
-void TestProdutos::holdingAnArrowRefreshesOnceAtTheRealRelease()
+void TestProdutos::aMoveReloadsTheDetailsOnceAtItsRealRelease_data()
 {
+    QTest::addColumn<int>("repeats"); // auto-repeated pairs while Down is held
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("a single press") << 0 << int(Agua);
+    QTest::newRow("Down held over five repeats") << 5 << int(Cefalexina);
+}
+
+void TestProdutos::aMoveReloadsTheDetailsOnceAtItsRealRelease()
+{
+    QFETCH(int, repeats);
+    QFETCH(int, rowAfter);
     DBGrid* grid = grade();
     grid->setFocus();
+    QWindow* window = grid->window()->windowHandle();
+    QVERIFY(window);
     QSignalSpy reloads(&DM->qrDetalhesProd, &Query::afterOpen);
-    const auto key = [grid](QEvent::Type type, quint64 time) {
-        QKeyEvent event(type, Qt::Key_Down, Qt::NoModifier);
-        event.setTimestamp(time);
-        QApplication::sendEvent(grid, &event);
+    // As the window system hands keys over: through the window, stamped with their time; a held key's
+    // auto-repeat comes as release and press pairs that carry the auto-repeat flag.
+    const auto key = [window](bool press, bool autoRepeat) {
+        QTest::simulateEvent(window, press, Qt::Key_Down, Qt::NoModifier, QString(), autoRepeat);
     };
-    // Down held: its auto-repeat comes as a release and a press at one moment, and nothing flags it.
-    key(QEvent::KeyPress, 1000);
-    for (quint64 time = 1500; time < 1700; time += 40) {
-        key(QEvent::KeyRelease, time);
-        key(QEvent::KeyPress, time);
+    key(true, false);
+    QCOMPARE(DM->qrProdutos.currentRow(), int(Agua));
+    for (int i = 0; i < repeats; ++i) {
+        key(false, true);
+        key(true, true);
+        QCOMPARE(DM->qrProdutos.currentRow(), int(Agua) + i + 1);
     }
-    QCOMPARE(DM->qrProdutos.currentRow(), int(Cefalexina));
     QCOMPARE(reloads.size(), 0);
     QCOMPARE(detalhesMostrados(), detalhesDe(Acido));
 
-    key(QEvent::KeyRelease, 1900);
-    QTRY_COMPARE(detalhesMostrados(), detalhesDe(Cefalexina));
+    // The real release reloads at once: no wait, no event loop run for it.
+    key(false, false);
     QCOMPARE(reloads.size(), 1);
+    QCOMPARE(DM->qrProdutos.currentRow(), rowAfter);
+    QCOMPARE(detalhesMostrados(), detalhesDe(rowAfter));
 }
 
 void TestProdutos::todosOsProdutosRestoresFullList()
@@ -791,7 +806,7 @@ void TestProdutos::emptyListGivesEmptyDetails()
     QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QSignalSpy released(grade(), &DBGrid::keyReleased);
     QTest::keyClick(grade(), Qt::Key_Down);
-    QTRY_COMPARE(released.size(), 1);
+    QCOMPARE(released.size(), 1);
     QCOMPARE(detalhesMostrados(), (QStringList{"", "", "", ""}));
 }
 
@@ -1206,7 +1221,7 @@ void TestProdutos::keysGoBackAndForthBetweenBoxAndLists()
     QCOMPARE(localizar()->text(), texto);
     QCOMPARE(localizar()->selectedText(), selecionado);
     QCOMPARE(DM->qrProdutos.currentRow(), produto);
-    QTRY_COMPARE(detalhesMostrados(), detalhesDe(produto));
+    QCOMPARE(detalhesMostrados(), detalhesDe(produto));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 

@@ -14,7 +14,8 @@ const QStringList kReadOnly = {"read_committed", "rec_version", "nowait", "read"
 const QStringList kReadWrite = {"read_committed", "rec_version", "nowait", "write"};
 
 // Rows in codigo order: 1 accented, 2 trailing blanks, 3 NULLs, 4 empty, 5 lower case, 6 mixed case with the
-// smallest integer, 7 the largest, 8 a second name beginning "AMOX".
+// smallest integer, 7 the largest, 8 a second name beginning "AMOX". Codes in both forms: a 64-bit one whose
+// low 32 bits make 1, a NULL before a 0, texts of digits with a leading zero and beginning one another.
 const char* const kFixture = R"sql(
 CREATE TABLE nomes (codigo INTEGER NOT NULL PRIMARY KEY, nome VARCHAR(60), valor INTEGER);
 INSERT INTO nomes VALUES (1, 'ÁCIDO ACETILSALICÍLICO', 10);
@@ -27,6 +28,14 @@ INSERT INTO nomes VALUES (7, 'BENZETACIL', 2147483647);
 INSERT INTO nomes VALUES (8, 'AMOXIL', 8);
 
 CREATE TABLE escrita (id INTEGER NOT NULL);
+
+CREATE TABLE codigos (ordem INTEGER NOT NULL PRIMARY KEY, codigo BIGINT, texto VARCHAR(20));
+INSERT INTO codigos VALUES (1, 4294967297, '0123');
+INSERT INTO codigos VALUES (2, NULL, '1234');
+INSERT INTO codigos VALUES (3, 1, '123');
+INSERT INTO codigos VALUES (4, 0, NULL);
+INSERT INTO codigos VALUES (5, -7, '-7');
+INSERT INTO codigos VALUES (6, 12, '12');
 
 CREATE TABLE textos (codigo INTEGER NOT NULL PRIMARY KEY, texto VARCHAR(100));
 INSERT INTO textos VALUES (1, '€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ');
@@ -68,6 +77,8 @@ private slots:
 
     void testLocate_data();
     void testLocate();
+    void testLocateCode_data();
+    void testLocateCode();
     void testQueryWithoutRows();
     void testTextParameters_data();
     void testTextParameters();
@@ -119,29 +130,79 @@ void TestQuery::initTestCase()
 
 void TestQuery::testLocate_data()
 {
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("codigo"); // 0: not found
 
-    QTest::newRow("empty key") << "" << 0;
-    QTest::newRow("key of blanks") << "   " << 0;
-    QTest::newRow("prefix, first of two rows") << "AMOX" << 2;
-    QTest::newRow("longer prefix, later row") << "AMOXIL" << 8;
-    QTest::newRow("whole name stored with trailing blanks") << "AMOXICILINA" << 2;
-    QTest::newRow("key with trailing blanks") << "AMOX   " << 2;
-    QTest::newRow("key with trailing control characters") << "amoxil\t\r\n" << 8;
-    QTest::newRow("key longer than the name") << "AMOXICILINAS" << 0;
-    QTest::newRow("lower-case key, upper-case name") << "benz" << 7;
-    QTest::newRow("upper-case key, lower-case name") << "DIPIRONA SÓ" << 5;
-    QTest::newRow("mixed-case name") << "pArAc" << 6;
-    QTest::newRow("accented key") << "ác" << 1;
-    QTest::newRow("whole accented name in lower case") << "ácido acetilsalicílico" << 1;
-    QTest::newRow("unaccented key, accented name") << "ACIDO" << 1;
-    QTest::newRow("unaccented key past an accented word") << "acido a" << 1;
-    QTest::newRow("accented key, unaccented lower-case name") << "DÍPIRONA SODICA" << 5;
-    QTest::newRow("accents on both sides, other letters") << "ÀCÌDÕ" << 1;
-    QTest::newRow("unaccented key, one letter off") << "ACIDA" << 0;
-    QTest::newRow("key inside a name") << "CILINA" << 0;
-    QTest::newRow("leading blank in key") << " AMOX" << 0;
+    QTest::newRow("empty key") << "NOME"
+                               << "" << 0;
+    QTest::newRow("key of blanks") << "NOME"
+                                   << "   " << 0;
+    QTest::newRow("prefix, first of two rows") << "NOME"
+                                               << "AMOX" << 2;
+    QTest::newRow("longer prefix, later row") << "NOME"
+                                              << "AMOXIL" << 8;
+    QTest::newRow("whole name stored with trailing blanks") << "NOME"
+                                                            << "AMOXICILINA" << 2;
+    QTest::newRow("key with trailing blanks") << "NOME"
+                                              << "AMOX   " << 2;
+    QTest::newRow("key with trailing control characters") << "NOME"
+                                                          << "amoxil\t\r\n"
+                                                          << 8;
+    QTest::newRow("key longer than the name") << "NOME"
+                                              << "AMOXICILINAS" << 0;
+    QTest::newRow("lower-case key, upper-case name") << "NOME"
+                                                     << "benz" << 7;
+    QTest::newRow("upper-case key, lower-case name") << "NOME"
+                                                     << "DIPIRONA SÓ" << 5;
+    QTest::newRow("mixed-case name") << "NOME"
+                                     << "pArAc" << 6;
+    QTest::newRow("accented key") << "NOME"
+                                  << "ác" << 1;
+    QTest::newRow("whole accented name in lower case") << "NOME"
+                                                       << "ácido acetilsalicílico" << 1;
+    QTest::newRow("unaccented key, accented name") << "NOME"
+                                                   << "ACIDO" << 1;
+    QTest::newRow("unaccented key past an accented word") << "NOME"
+                                                          << "acido a" << 1;
+    QTest::newRow("accented key, unaccented lower-case name") << "NOME"
+                                                              << "DÍPIRONA SODICA" << 5;
+    QTest::newRow("accents on both sides, other letters") << "NOME"
+                                                          << "ÀCÌDÕ" << 1;
+    QTest::newRow("unaccented key, one letter off") << "NOME"
+                                                    << "ACIDA" << 0;
+    QTest::newRow("key inside a name") << "NOME"
+                                       << "CILINA" << 0;
+    QTest::newRow("leading blank in key") << "NOME"
+                                          << " AMOX" << 0;
+
+    // An integer column: the numbers whose decimal text begins with the key.
+    QTest::newRow("integer, first digit") << "VALOR"
+                                          << "1" << 1;
+    QTest::newRow("integer, minus sign alone") << "VALOR"
+                                               << "-" << 2;
+    QTest::newRow("integer, negative prefix") << "VALOR"
+                                              << "-4" << 2;
+    QTest::newRow("integer, digits of a negative number") << "VALOR"
+                                                          << "42" << 0;
+    QTest::newRow("integer, zero is not NULL") << "VALOR"
+                                               << "0" << 4;
+    QTest::newRow("integer, leading zero") << "VALOR"
+                                           << "05" << 0;
+    QTest::newRow("integer, two zeros") << "VALOR"
+                                        << "00" << 0;
+    QTest::newRow("integer, largest") << "VALOR"
+                                      << "21474836" << 7;
+    QTest::newRow("integer, smallest") << "VALOR"
+                                       << "-2147483648" << 6;
+    QTest::newRow("integer, more digits than the number") << "VALOR"
+                                                          << "214748364700" << 0;
+    QTest::newRow("integer, more digits than any number") << "VALOR"
+                                                          << "99999999999999999999" << 0;
+    QTest::newRow("integer, a letter") << "VALOR"
+                                       << "5A" << 0;
+    QTest::newRow("integer, trailing blanks") << "VALOR"
+                                              << "8  " << 8;
 }
 
 // A query that a window owns may outlive the connection, which the data module takes with it at the end: it is
@@ -161,29 +222,70 @@ void TestQuery::testOutlivesItsConnection()
 
 void TestQuery::testLocate()
 {
+    QFETCH(QString, field);
     QFETCH(QString, key);
     QFETCH(int, codigo);
 
     Session s(m_path);
     Query q(s.db, s.transaction);
-    q.setSql({"select codigo, nome from nomes order by codigo"});
+    q.setSql({"select codigo, nome, valor from nomes order by codigo"});
     q.open();
     // Start on the row with the empty name: a match must come from a scan from the top.
     QVERIFY(q.moveTo(3));
     QCOMPARE(q.fieldInt("codigo"), 4);
     QSignalSpy scrolled(&q, &Query::afterScroll);
 
-    const bool found = q.locate("NOME", key);
+    const bool found = q.locate(field, key);
 
     QCOMPARE(found, codigo != 0);
     if (found) {
         QCOMPARE(q.fieldInt("codigo"), codigo);
-        QCOMPARE(scrolled.count(), 1);
+        QCOMPARE(scrolled.count(), codigo == 4 ? 0 : 1); // found on the row it started on: no move
     } else {
         QCOMPARE(q.currentRow(), 3);
         QCOMPARE(q.fieldInt("codigo"), 4);
         QCOMPARE(scrolled.count(), 0);
     }
+}
+
+void TestQuery::testLocateCode_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("ordem"); // 0: not found
+
+    QTest::newRow("integer, not one with the same low 32 bits") << "codigo" << 1 << 3;
+    QTest::newRow("integer, zero is not NULL") << "codigo" << 0 << 4;
+    QTest::newRow("integer, negative") << "codigo" << -7 << 5;
+    QTest::newRow("integer, the last row") << "codigo" << 12 << 6;
+    QTest::newRow("integer, in no row") << "codigo" << 123 << 0;
+    QTest::newRow("text, not with a leading zero") << "texto" << 123 << 3;
+    QTest::newRow("text, not the longer codes it begins") << "texto" << 12 << 6;
+    QTest::newRow("text, negative") << "texto" << -7 << 5;
+    QTest::newRow("text, in no row") << "texto" << 99 << 0;
+    QTest::newRow("text, zero is not NULL") << "texto" << 0 << 0;
+    QTest::newRow("a field the query lacks") << "valor" << 1 << 0;
+}
+
+// A code is compared as the value the buffer holds, from the top of the list, wherever the current row is.
+void TestQuery::testLocateCode()
+{
+    QFETCH(QString, field);
+    QFETCH(int, code);
+    QFETCH(int, ordem);
+
+    Session s(m_path);
+    Query q(s.db, s.transaction);
+    q.setSql({"select ordem, codigo, texto from codigos order by ordem"});
+    q.open();
+    QVERIFY(q.moveTo(1));
+    QSignalSpy scrolled(&q, &Query::afterScroll);
+
+    const bool found = q.locateCode(field, code);
+
+    QCOMPARE(found, ordem != 0);
+    QCOMPARE(q.fieldInt("ordem"), found ? ordem : 2);
+    QCOMPARE(scrolled.count(), found ? 1 : 0);
 }
 
 void TestQuery::testTextParameters_data()
@@ -667,7 +769,7 @@ void TestQuery::testFetchInBlocks()
 void TestQuery::testWaitsForTheConnection_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("reach"); // "last", "locate KEY" or "row N"
+    QTest::addColumn<QString>("reach"); // "last", "locate KEY", "code N" or "row N"
     QTest::addColumn<int>("rows");      // fetched in the end
     QTest::addColumn<int>("waits");
 
@@ -686,6 +788,9 @@ void TestQuery::testWaitsForTheConnection_data()
     QTest::newRow("locate in the next block") << many << "locate N00001N01500" << 2000 << 2;
     QTest::newRow("locate the last") << many << "locate n00008n025" << 20000 << 20;
     QTest::newRow("move into the next block") << many << "row 1500" << 2000 << 2;
+    QTest::newRow("locate a code in the next block") << many << "code 1501" << 2000 << 2;
+    QTest::newRow("locate a code in the first block") << many << "code 1000" << 1000 << 1;
+    QTest::newRow("locate a code in no row") << many << "code 0" << 20000 << 21;
 }
 
 void TestQuery::testWaitsForTheConnection()
@@ -712,6 +817,7 @@ void TestQuery::testWaitsForTheConnection()
     q.prepare();
     waiter->waits = 0;
     q.open();
+    QSignalSpy fetched(&q, &Query::rowsFetched);
     const QString argument = reach.section(QLatin1Char(' '), 1);
     if (reach == QLatin1String("last")) {
         q.last();
@@ -719,12 +825,18 @@ void TestQuery::testWaitsForTheConnection()
     } else if (reach.startsWith(QLatin1String("locate"))) {
         QVERIFY(q.locate("nome", argument));
         QVERIFY(q.fieldText("nome").startsWith(argument, Qt::CaseInsensitive));
+    } else if (reach.startsWith(QLatin1String("code"))) {
+        const int code = argument.toInt();
+        QCOMPARE(q.locateCode("id", code), code > 0);
+        QCOMPARE(q.fieldInt("id"), code > 0 ? code : 1);
     } else {
         QVERIFY(q.moveTo(argument.toInt()));
         QCOMPARE(q.fieldInt("id"), argument.toInt() + 1);
     }
     QCOMPARE(q.fetchedRowCount(), rows);
     QCOMPARE(waiter->waits, waits);
+    // The views hear of the rows the reach brought once, however many blocks it took.
+    QCOMPARE(fetched.count(), rows > Query::kBufferChunks ? 1 : 0);
     q.close();
 }
 

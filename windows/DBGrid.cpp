@@ -13,16 +13,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-namespace {
-
-// An auto-repeated key comes as a release and a press of the same key at the same moment; X servers stamp
-// them with the same time, give or take a few milliseconds.
-constexpr qint64 kRepeatGapMs = 10;
-// How long a release waits for the press of an auto-repeat pair to arrive from the window system.
-constexpr int kRepeatWaitMs = 50;
-
-} // namespace
-
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -33,9 +23,6 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
     // The view scrolls by whole rows, and its scroll bar moves the current row, as in a data grid.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &DBGrid::scrollBarAction);
-    m_releaseTimer.setSingleShot(true);
-    m_releaseTimer.setInterval(kRepeatWaitMs);
-    connect(&m_releaseTimer, &QTimer::timeout, this, &DBGrid::releaseKey);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -203,17 +190,6 @@ QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifi
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (m_releasePending) {
-        const qint64 gap = qint64(event->timestamp()) - qint64(m_releasedAt);
-        // Events made by a program carry no time (0): they are taken as they come.
-        if (event->key() == m_releasedKey && m_releasedAt != 0 && gap >= 0 && gap <= kRepeatGapMs) {
-            // The release before this press was the key's auto-repeat, whatever the platform flagged.
-            m_releaseTimer.stop();
-            m_releasePending = false;
-        } else {
-            releaseKey();
-        }
-    }
     if (!m_pressedKeys.contains(event->key())) {
         m_pressedKeys.append(event->key());
     }
@@ -231,6 +207,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
 void DBGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
+    // A held key repeats as pairs of a release and a press, both flagged by the window system (X sends them
+    // with one time stamp, and the toolkit flags the pair): only the real release at the end counts.
     if (event->isAutoRepeat()) {
         return;
     }
@@ -239,30 +217,19 @@ void DBGrid::keyReleaseEvent(QKeyEvent* event)
     if (!m_pressedKeys.removeOne(event->key())) {
         return;
     }
-    // Held back until it is clear that no press of the same key follows at once: some platforms send the
-    // auto-repeat of a held key without flagging it.
-    releaseKey();
-    m_releasePending = true;
-    m_releasedKey = event->key();
-    m_releasedAt = event->timestamp();
-    m_releaseTimer.start();
+    releaseKey(event->key());
 }
 
-void DBGrid::releaseKey()
+void DBGrid::releaseKey(int key)
 {
-    m_releaseTimer.stop();
-    if (!m_releasePending) {
-        return;
-    }
-    // The timer (or the box that takes the focus) can report it inside a call's wait; the window's handler,
-    // which reads the database, runs once that call has returned. The connection, not the grid's query: the
-    // data module goes first at the end, while the grids still lose their focus.
+    // A release that reaches the grid inside a call's wait (an event sent to it while the wait's box runs its
+    // loop) is reported once that call has returned: the window's handler reads the database. The connection,
+    // not the grid's query: the data module goes first at the end.
     if (DM && DM->Conexao.busy()) {
-        DM->Conexao.whenIdle(this, [this] { releaseKey(); });
+        DM->Conexao.whenIdle(this, [this, key] { releaseKey(key); });
         return;
     }
-    m_releasePending = false;
-    emit keyReleased(m_releasedKey);
+    emit keyReleased(key);
 }
 
 void DBGrid::focusInEvent(QFocusEvent* event)
@@ -270,13 +237,6 @@ void DBGrid::focusInEvent(QFocusEvent* event)
     // A key held while the focus came here was pressed elsewhere.
     m_pressedKeys.clear();
     QTableView::focusInEvent(event);
-}
-
-void DBGrid::focusOutEvent(QFocusEvent* event)
-{
-    // The key was let go while the grid had the focus.
-    releaseKey();
-    QTableView::focusOutEvent(event);
 }
 
 void DBGrid::scrollBarAction(int action)

@@ -3,7 +3,6 @@
 #include "QueryModel.h"
 
 #include <QTableView>
-#include <QTimer>
 
 class Query;
 
@@ -52,7 +51,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -65,16 +63,12 @@ private:
     void moveQuery(int row);
     /// The scroll bar moved the view: the current row goes with it.
     void scrollBarAction(int action);
-    /// Reports the release held back in case an auto-repeated press followed it.
-    void releaseKey();
+    /// Tells the window that a key pressed here was let go, once no call of the connection runs.
+    void releaseKey(int key);
     /// With a screen reader on: once the view has moved, forgets the accessible cells kept so far.
     void forgetAccessibleCells();
 
     QList<int> m_pressedKeys; // pressed while the grid had the focus, not yet let go
-    bool m_releasePending = false;
-    int m_releasedKey = 0;
-    quint64 m_releasedAt = 0;
-    QTimer m_releaseTimer;
 
     QPoint m_accessibleView{-1, -1}; // the scroll bars' places when the accessible cells were last forgotten
 
