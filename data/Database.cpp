@@ -48,6 +48,7 @@ bool connectionGone(const IStatus* status)
 }
 
 const QEvent::Type kReleaseBackground = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kDropLostConnection = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -164,7 +165,7 @@ void Database::finish(const ConnectionCall& call)
         std::rethrow_exception(call.error());
     } catch (const FbException& e) {
         if (call.aborted() || connectionGone(e.getStatus())) {
-            m_lost = true;
+            markLost();
         }
         if (call.cancelRequested()) {
             fb::raise(isc_cancelled);
@@ -214,8 +215,30 @@ void Database::holdBackground()
     QCoreApplication::postEvent(this, new QEvent(kReleaseBackground), std::numeric_limits<int>::min());
 }
 
+void Database::markLost()
+{
+    if (m_lost) {
+        return;
+    }
+    m_lost = true;
+    // The dead handles go as soon as the error that says so has reached the user, before the next action: that
+    // action then attaches again first, where a fetch on a dead cursor would only say once more that the
+    // connection is lost. Without a waiter nothing waits in an event loop: the next open drops them.
+    if (m_waiter) {
+        QCoreApplication::postEvent(this, new QEvent(kDropLostConnection));
+    }
+}
+
 bool Database::event(QEvent* event)
 {
+    if (event->type() == kDropLostConnection) {
+        whenIdle(this, [this] {
+            if (m_lost && !m_closing) {
+                dropLostConnection();
+            }
+        });
+        return true;
+    }
     if (event->type() != kReleaseBackground) {
         return QObject::event(event);
     }

@@ -26,8 +26,9 @@ class Transaction;
 ///
 /// With a waiter installed, every call into the client library runs on the connection's thread
 /// (ConnectionThread) while the caller waits through the waiter; without one, calls run on the caller's thread.
-/// A call that finds the connection lost marks it so; the next operation that needs the database drops the dead
-/// handles (queries keep the rows they hold) and attaches again.
+/// A call that finds the connection lost marks it so; the dead handles are dropped (queries keep the rows they
+/// hold) once the call has returned and the event loop runs, as when the box that says so is up, else by the next
+/// operation that needs the database, which then attaches again.
 class Database : public QObject
 {
     Q_OBJECT
@@ -132,6 +133,7 @@ private:
     };
     Firebird::IAttachment* attach(std::chrono::steady_clock::time_point deadline, Connect& connect);
     Firebird::IAttachment* attachTo(const QByteArray& path, std::chrono::steady_clock::time_point deadline);
+    void markLost();
     void dropLostConnection() noexcept;
     void detachQuietly() noexcept;
 
