@@ -2,12 +2,17 @@
 
 #include "BoundedFile.h"
 #include "DatabaseError.h"
+#include "EmbeddedEngine.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "SkinData.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
 
 TDM* DM = nullptr;
 QWidget* FormConsulta = nullptr;
@@ -24,6 +29,35 @@ QString shortened(const QString& path)
     return path.size() <= 120 ? path : path.left(60) + QStringLiteral("…") + path.right(40);
 }
 
+// For a local file the engine could not open: the first name on its way that is a file, not a folder, or the first
+// folder this user may not enter, as "the cause: the path"; empty when none is.
+QString folderOnTheWay(const QString& file, bool missing)
+{
+    QStringList folders;
+    for (QString folder = QFileInfo(file).absolutePath(); !folder.isEmpty();) {
+        folders.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
+            break;
+        }
+        folder = parent;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        const QFileInfo info(folder);
+        if (missing && !info.exists()) {
+            break; // the file's own sentence says it: the file is not there
+        }
+        if (missing && !info.isDir()) {
+            return QStringLiteral("Não é uma pasta: %1").arg(folder);
+        }
+        if (!missing && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 &&
+            errno == EACCES) {
+            return QStringLiteral("Sem permissão para entrar na pasta: %1").arg(folder);
+        }
+    }
+    return QString();
+}
+
 // Why the configured database did not open, in the words a clerk can act on, naming the file or the server
 // as the file system names it.
 QString openFailureReason(const DatabaseError& error, const QString& name, int timeout, const QString& loginPath,
@@ -31,11 +65,42 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
 {
     const QString server = databaseServer(name);
     const QString where = server.isEmpty() ? name : server;
-    switch (error.kind()) {
-    case DatabaseError::Kind::FileNotFound:
-        return QStringLiteral("Arquivo não encontrado: %1").arg(name);
-    case DatabaseError::Kind::NoFilePermission:
-        return QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    const bool local = server.isEmpty() && !name.contains(QLatin1String("://"));
+    const DatabaseError::Kind kind = error.kind();
+    // After the engine, the client also tries a server on this machine for a local file: that one's network
+    // fault is not why the file did not open. What the lock folder or the file's folders say is.
+    if (local && (kind == DatabaseError::Kind::NameLookup || kind == DatabaseError::Kind::ServerUnreachable ||
+                  kind == DatabaseError::Kind::ForeignService || kind == DatabaseError::Kind::Timeout ||
+                  kind == DatabaseError::Kind::ConnectionLost)) {
+        const QString lock = lockFolderProblem();
+        const QString folder = folderOnTheWay(name, !QFileInfo::exists(name));
+        return !lock.isEmpty()     ? lock
+               : !folder.isEmpty() ? folder
+                                   : QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(name);
+    }
+    switch (kind) {
+    case DatabaseError::Kind::FileNotFound: {
+        const QString folder = local ? folderOnTheWay(name, true) : QString();
+        return folder.isEmpty() ? QStringLiteral("Arquivo não encontrado: %1").arg(name) : folder;
+    }
+    case DatabaseError::Kind::NoFilePermission: {
+        const QString folder = local ? folderOnTheWay(name, false) : QString();
+        if (!folder.isEmpty()) {
+            return folder;
+        }
+        return error.systemCause() == QLatin1String("o disco é somente leitura")
+                   ? QStringLiteral("O disco do arquivo é somente leitura: %1").arg(name)
+                   : QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    }
+    case DatabaseError::Kind::LockFolder: {
+        const QString problem = lockFolderProblem();
+        if (!problem.isEmpty()) {
+            return problem;
+        }
+        const QString cause = error.systemCause();
+        return QStringLiteral("A pasta de travas do banco de dados não pode ser usada%1: %2")
+            .arg(cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause), DatabaseError::lockFolder());
+    }
     case DatabaseError::Kind::PathTooLong:
         return QStringLiteral("O caminho do arquivo é longo demais (%1 caracteres): %2")
             .arg(name.size())
@@ -232,6 +297,14 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     } catch (const FileReadError& e) {
         // The cause to name, not what the engine would say of an empty login.
         return openFailed(QStringLiteral("Não foi possível ler o arquivo de login. %1").arg(e.reason()));
+    }
+    // The embedded engine would fail on its lock files with a text of its own, or use another folder.
+    const QString local = localPath(name);
+    if (!m_dataFolder.isEmpty() && databaseServer(local).isEmpty() && !local.contains(QLatin1String("://"))) {
+        const QString lock = lockFolderProblem();
+        if (!lock.isEmpty()) {
+            return openFailed(lock);
+        }
     }
     try {
         Conexao.setDatabaseName(name);
