@@ -8,6 +8,7 @@
 #include "SkinData.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <QDir>
@@ -153,8 +154,8 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
 }
 
 // Seconds from the configuration, from 1 to 600; an empty value gives the default, and so does an invalid one,
-// which is named on standard error with the value used.
-int connectTimeout(const QString& value, const QString& configPath)
+// for which warning gets a sentence that names it with the value used.
+int connectTimeout(const QString& value, const QString& configPath, QString& warning)
 {
     if (value.trimmed().isEmpty()) {
         return Database::kDefaultConnectTimeout;
@@ -164,9 +165,26 @@ int connectTimeout(const QString& value, const QString& configPath)
     if (ok && seconds >= 1 && seconds <= 600) {
         return seconds;
     }
-    qWarning("Zelquimo: TempoConexao inválido em %s: \"%s\" (de 1 a 600 segundos); usado: %d segundos.",
-             qUtf8Printable(configPath), qUtf8Printable(value), Database::kDefaultConnectTimeout);
+    warning = QStringLiteral("TempoConexao inválido em %1: \"%2\" (de 1 a 600 segundos); usado: %3 segundos.")
+                  .arg(configPath, value)
+                  .arg(Database::kDefaultConnectTimeout);
     return Database::kDefaultConnectTimeout;
+}
+
+// Why Caminho cannot name a file, before anything is opened with it: a NUL, which would cut the name short, or a
+// name longer than the system takes. Empty when it can.
+QString invalidPath(const QString& name)
+{
+    if (name.contains(QChar(0))) {
+        return QStringLiteral("O caminho do arquivo é inválido (tem um caractere nulo): %1")
+            .arg(shortened(QString(name).replace(QChar(0), QStringLiteral("\\0"))));
+    }
+    if (QFile::encodeName(name).size() >= PATH_MAX) {
+        return QStringLiteral("O caminho do arquivo é longo demais (%1 caracteres): %2")
+            .arg(name.size())
+            .arg(shortened(name));
+    }
+    return QString();
 }
 
 } // namespace
@@ -257,6 +275,7 @@ QString TDM::databaseName(const QString& dataFolder)
 bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 {
     Conexao.close();
+    m_avisos.clear();
     m_openFailureReason.clear();
     m_openFailureDetails.clear();
 
@@ -267,10 +286,22 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
         m_aliquotaPmc = config.readString(QStringLiteral("Preco"), QStringLiteral("Aliquota"));
         // Not in the original configuration: a slow link may need a longer limit for connecting.
-        Conexao.setConnectTimeout(
-            connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao")), configPath));
+        QString warning;
+        Conexao.setConnectTimeout(connectTimeout(
+            config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao")), configPath, warning));
+        if (!warning.isEmpty()) {
+            aviso(warning);
+        }
     } catch (const FileReadError& e) {
         return openFailed(e.reason());
+    }
+    if (!m_aliquotaPmc.trimmed().isEmpty() && !ListaPrecos::aliquotaCentesimos(m_aliquotaPmc)) {
+        aviso(QStringLiteral("Aliquota inválida em %1: \"%2\" (uma alíquota como 18 ou 17,5); usada: 18%.")
+                  .arg(configPath, m_aliquotaPmc.left(40)));
+    }
+    // Checked before the skin, which is read from the same folder: one sentence, and no box before it.
+    if (const QString invalid = invalidPath(localPath(databaseName(m_dataFolder))); !invalid.isEmpty()) {
+        return openFailed(invalid);
     }
 
     skin.setSkinFile(m_dataFolder + QLatin1Char('\\') + skinFileName());
@@ -287,10 +318,14 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     try {
         const IniFile login(m_loginPath);
         const QString password = login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha"));
-        if (!password.isEmpty() && login.readableByOthers()) {
-            qWarning("Aviso: o arquivo de login \"%s\" pode ser lido por outros usuários; deixe-o só para o dono "
-                     "(chmod 600).",
-                     qUtf8Printable(m_loginPath));
+        // Others may read the password, or change whom the program logs in as.
+        const bool read = !password.isEmpty() && login.readableByOthers();
+        if (read || login.writableByOthers()) {
+            aviso(QStringLiteral("O arquivo de login \"%1\" pode ser %2 por outros usuários; deixe-o só para o dono "
+                                 "(chmod 600).")
+                      .arg(m_loginPath, read && login.writableByOthers() ? QStringLiteral("lido e alterado")
+                                        : read                           ? QStringLiteral("lido")
+                                                                         : QStringLiteral("alterado")));
         }
         m_user = login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario"));
         Conexao.setLogin(m_user, password);
@@ -333,6 +368,12 @@ QString TDM::loginNote() const
             .arg(m_loginPath);
     }
     return m_user.isEmpty() ? QString() : QStringLiteral("Usuário: %1, de %2.").arg(m_user, m_loginPath);
+}
+
+void TDM::aviso(const QString& text)
+{
+    m_avisos << text;
+    qWarning("Zelquimo: %s", qUtf8Printable(text));
 }
 
 bool TDM::openFailed(const QString& reason)

@@ -278,7 +278,8 @@ void TestFalhas::startUpFailureNamesTheCause()
         QCOMPARE(failed.first(), (QVariantList{"Erro!", "Erro ao abrir banco de dados"}));
         QCOMPARE(dm.openFailureDetails(), QString());
         QVERIFY2(logged.contains("Zelquimo: Erro ao abrir banco de dados: " + expected), qPrintable(logged));
-        if (!loginIsFolder) {
+        // A path that cannot name a file is refused before the engine is asked.
+        if (!loginIsFolder && !reason.startsWith("O caminho")) {
             QVERIFY2(logged.contains(engineLine("3355")), qPrintable(logged));
         }
     }
