@@ -123,8 +123,7 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
     case DatabaseError::Kind::Damaged:
         return QStringLiteral("O arquivo não é um banco de dados ou está danificado: %1").arg(name);
     case DatabaseError::Kind::NameLookup:
-        return QStringLiteral("O nome do servidor não pôde ser resolvido: %1")
-            .arg(where.section(QLatin1Char('/'), 0, 0));
+        return QStringLiteral("O nome do servidor não pôde ser resolvido: %1").arg(Database::serverName(name).host);
     case DatabaseError::Kind::ForeignService:
         return QStringLiteral("No endereço responde outro serviço, não um servidor Firebird: %1").arg(where);
     case DatabaseError::Kind::ServerUnreachable:

@@ -9,6 +9,7 @@
 #include <limits>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <utility>
 
@@ -293,6 +294,22 @@ void Database::runDeferred()
     }
 }
 
+Database::ServerName Database::serverName(const QString& name)
+{
+    static const QRegularExpression url(QStringLiteral("^(inet[46]?://)(\\[[^\\]]*\\]|[^:/]*)(.*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = url.match(name);
+    if (match.hasMatch()) {
+        return {match.captured(1), match.captured(2), match.captured(3)};
+    }
+    const QString server = databaseServer(name);
+    if (server.isEmpty()) {
+        return {};
+    }
+    const QString host = server.section(QLatin1Char('/'), 0, 0);
+    return {QString(), host, name.mid(host.size())}; // "/port:/path" or ":/path"
+}
+
 void Database::startClient() noexcept
 {
     try {
@@ -345,29 +362,32 @@ IAttachment* Database::attach(std::chrono::steady_clock::time_point deadline, Co
     const std::atomic<bool>& cancelled = connect.cancelled;
     const QString name = localPath(m_databaseName);
     QStringList targets;
-    const QString server = databaseServer(name);
-    if (!server.isEmpty()) {
-        const qsizetype slash = server.indexOf(QLatin1Char('/'));
-        const QString host = server.left(slash);
-        const QString rest = name.mid(host.size()); // "/port:/path" or ":/path"
-        if (!host.startsWith(QLatin1Char('[')) && !HostLookup::isNumeric(host)) {
-            QStringList addresses;
-            switch (connect.lookup.lookup(host, deadline, addresses)) {
-            case HostLookup::Result::Cancelled:
-                fb::raise(isc_cancelled);
-            case HostLookup::Result::TimedOut:
-                raiseLookupError(host,
-                                 QStringLiteral("o servidor de nomes não respondeu em %1 s").arg(m_connectTimeout));
-            case HostLookup::Result::NotFound:
-                raiseLookupError(host, QStringLiteral("nome desconhecido"));
-            case HostLookup::Result::Found:
-                for (const QString& address : addresses) {
-                    targets << (address.contains(QLatin1Char(':')) ? QLatin1Char('[') + address + QLatin1Char(']')
-                                                                   : address) +
-                                   rest;
+    const ServerName server = serverName(name);
+    if (!server.host.isEmpty() && !server.host.startsWith(QLatin1Char('[')) && !HostLookup::isNumeric(server.host)) {
+        QStringList addresses;
+        switch (connect.lookup.lookup(server.host, deadline, addresses)) {
+        case HostLookup::Result::Cancelled:
+            fb::raise(isc_cancelled);
+        case HostLookup::Result::TimedOut:
+            raiseLookupError(server.host,
+                             QStringLiteral("o servidor de nomes não respondeu em %1 s").arg(m_connectTimeout));
+        case HostLookup::Result::NotFound:
+            raiseLookupError(server.host, QStringLiteral("nome desconhecido"));
+        case HostLookup::Result::Found:
+            for (const QString& address : addresses) {
+                const bool six = address.contains(QLatin1Char(':'));
+                // "inet4://" and "inet6://" ask for one family.
+                const QString scheme = server.before.toLower();
+                if ((six && scheme == QLatin1String("inet4://")) || (!six && scheme == QLatin1String("inet6://"))) {
+                    continue;
                 }
-                break;
+                targets << server.before + (six ? QLatin1Char('[') + address + QLatin1Char(']') : address) +
+                               server.after;
             }
+            if (targets.isEmpty()) {
+                raiseLookupError(server.host, QStringLiteral("nenhum endereço da família pedida"));
+            }
+            break;
         }
     }
     if (targets.isEmpty()) {

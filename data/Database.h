@@ -53,6 +53,16 @@ public:
     /// How the server's name is looked up (the system's resolver unless a test sets another).
     void setResolver(HostLookup::Resolver resolver) { m_resolver = std::move(resolver); }
 
+    /// A database name split around its server's host: "host:/path", "host/port:/path" and the engine's URL-style
+    /// names ("inet://host:port/path", also inet4 and inet6). All empty for a file on this machine.
+    struct ServerName
+    {
+        QString before; ///< "inet://", or empty
+        QString host;   ///< as written, an IPv6 address in its brackets
+        QString after;  ///< the rest: ":/path", "/port:/path", ":port/path"
+    };
+    static ServerName serverName(const QString& name);
+
     /// Lets the client library set itself up now, its signal handlers included (it does so on its first
     /// call through its dispatcher): an attach without a name, which fails at once.
     static void startClient() noexcept;

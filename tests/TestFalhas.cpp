@@ -578,8 +578,13 @@ void TestFalhas::theLockFolderNeverFallsBackToTheSharedOne()
 void TestFalhas::nameLookupIsBoundAndCancellable_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("the connect's time limit") << false;
-    QTest::newRow("Cancelar") << true;
+    QTest::addColumn<QString>("name");
+    const QString plain = QStringLiteral("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
+    const QString url = QStringLiteral("inet://servidor.zelquimo.test:3050/srv/zelquimo\\mxskin99.skn");
+    QTest::newRow("the connect's time limit") << false << plain;
+    QTest::newRow("Cancelar") << true << plain;
+    QTest::newRow("the time limit, the engine's URL form") << false << url;
+    QTest::newRow("Cancelar, the engine's URL form") << true << url;
 }
 
 // A resolver that never answers (it is released when the test ends): the connect gives up on its own deadline,
@@ -587,6 +592,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable_data()
 void TestFalhas::nameLookupIsBoundAndCancellable()
 {
     QFETCH(bool, cancel);
+    QFETCH(QString, name);
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     auto asked = std::make_shared<std::atomic<int>>(0);
@@ -609,7 +615,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
         return host == "servidor.zelquimo.test" ? QStringList{testLoopback()} : QStringList();
     });
     database.setConnectTimeout(1);
-    database.setDatabaseName("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
+    database.setDatabaseName(name);
     if (cancel) {
         database.setWaiter(waiter);
     }
@@ -618,6 +624,10 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
         QFAIL("connected");
     } catch (const DatabaseError& e) {
         QCOMPARE(e.kind(), cancel ? DatabaseError::Kind::Cancelled : DatabaseError::Kind::NameLookup);
+        // The connect's own lookup gave up, not the client's, which no deadline bounds.
+        if (!cancel) {
+            QVERIFY2(e.message().contains("o servidor de nomes não respondeu em 1 s"), qPrintable(e.message()));
+        }
     }
     QVERIFY(!database.connected());
     QCOMPARE(waiter->connecting, cancel);
