@@ -94,6 +94,9 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
                    : QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
     }
     case DatabaseError::Kind::LockFolder: {
+        if (!local) {
+            break; // the server's own folder, on its machine: its text is in the log
+        }
         const QString problem = lockFolderProblem();
         if (!problem.isEmpty()) {
             return problem;

@@ -70,7 +70,8 @@ DatabaseError::Kind DatabaseError::kind() const
     // The embedded engine meets a file that a server (or another embedded process) holds.
     if (has(isc_lock_dir_access) || has(isc_lock_timeout) ||
         ((has(isc_io_error) || has(isc_sys_request)) &&
-         (m_osError == EAGAIN || m_osError == EWOULDBLOCK || m_message.contains(QLatin1String("lock"))))) {
+         (m_osError == EAGAIN || m_osError == EWOULDBLOCK || m_message.contains(QLatin1String("\"lock\" operation")) ||
+          m_message.contains(QLatin1String("already opened"))))) {
         return Kind::InUse;
     }
     if (has(isc_io_error) || has(isc_io_open_err) || has(isc_io_access_err)) {

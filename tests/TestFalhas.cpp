@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <future>
+#include <ibase.h>
 #include <linux/capability.h>
 #include <optional>
 #include <QCoreApplication>
@@ -168,6 +169,8 @@ private slots:
     void aLocalFileSystemFaultNamesItsCause_data();
     void aLocalFileSystemFaultNamesItsCause();
     void theLockFolderNeverFallsBackToTheSharedOne();
+    void theEngineNamingTheLockFolderBlamesIt_data();
+    void theEngineNamingTheLockFolderBlamesIt();
     void nameLookupIsBoundAndCancellable_data();
     void nameLookupIsBoundAndCancellable();
 
@@ -573,6 +576,50 @@ void TestFalhas::theLockFolderNeverFallsBackToTheSharedOne()
     QCOMPARE(chosen, dir.filePath("cache/zelquimo"));
     QCOMPARE(problem, "A pasta de travas do banco de dados não pode ser usada (não existe e não pôde ser criada): " +
                           dir.filePath("cache/zelquimo"));
+}
+
+void TestFalhas::theEngineNamingTheLockFolderBlamesIt_data()
+{
+    // %l: the lock folder
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("folder not writable") << long(isc_sys_request)
+                                         << "operating system directive access failed\n-Permission denied\n-%l/"
+                                         << int(DatabaseError::Kind::LockFolder) << "sem permissão";
+    QTest::newRow("a file in it") << long(isc_io_error)
+                                  << "I/O error during \"open\" operation for file \"%l/fb_init\"\n-Error while "
+                                     "trying to open file\n-Permission denied"
+                                  << int(DatabaseError::Kind::LockFolder) << "sem permissão";
+    QTest::newRow("not a folder") << long(isc_sys_request)
+                                  << "operating system directive access failed\n-Not a directory\n-%l/"
+                                  << int(DatabaseError::Kind::LockFolder) << "não é uma pasta";
+    QTest::newRow("the database file itself")
+        << long(isc_io_error)
+        << "I/O error during \"open\" operation for file \"/srv/dados/mxskin99.skn\"\n-Error while trying to open "
+           "file\n-Permission denied"
+        << int(DatabaseError::Kind::NoFilePermission) << "sem permissão";
+    QTest::newRow("a folder whose name starts as the lock folder's")
+        << long(isc_io_error)
+        << "I/O error during \"open\" operation for file \"%l-velha/mxskin99.skn\"\n-Error while trying to open "
+           "file\n-No such file or directory"
+        << int(DatabaseError::Kind::FileNotFound) << "não existe";
+}
+
+// The engine's lock folder named in its error is the cause, whatever the code: the database is neither missing nor
+// in use by another program.
+void TestFalhas::theEngineNamingTheLockFolderBlamesIt()
+{
+    QFETCH(long, code);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QFETCH(QString, cause);
+    const DatabaseError error(message.replace("%l", DatabaseError::lockFolder()), code);
+    QCOMPARE(int(error.kind()), kind);
+    QCOMPARE(error.systemCause(), cause);
+    QCOMPARE(error.details(), QString());
 }
 
 void TestFalhas::nameLookupIsBoundAndCancellable_data()
