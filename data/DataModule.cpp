@@ -297,10 +297,14 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     } catch (const FileReadError& e) {
         return openFailed(e.reason());
     }
+    // An invalid rate is said where the price is shown, the price column's tooltip, and in the log.
+    QString aliquota;
     if (!m_aliquotaPmc.trimmed().isEmpty() && !ListaPrecos::aliquotaCentesimos(m_aliquotaPmc)) {
-        aviso(QStringLiteral("Aliquota inválida em %1: \"%2\" (uma alíquota como 18 ou 17,5); usada: 18%.")
-                  .arg(configPath, m_aliquotaPmc.left(40)));
+        aliquota = QStringLiteral("Aliquota inválida em %1: \"%2\" (uma alíquota como 18 ou 17,5); usada: 18%.")
+                       .arg(configPath, m_aliquotaPmc.left(40));
+        qWarning("Zelquimo: %s", qUtf8Printable(aliquota));
     }
+    Precos.setAviso(aliquota);
     // Checked before the skin, which is read from the same folder: one sentence, and no box before it.
     if (const QString invalid = invalidPath(localPath(databaseName(m_dataFolder))); !invalid.isEmpty()) {
         return openFailed(invalid);

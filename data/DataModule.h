@@ -51,9 +51,10 @@ public:
     /// Who the program logs in as, for a box about a refused login or read: the user and the login file, or
     /// that there is no login file; empty before the start.
     QString loginNote() const;
-    /// What the configuration and the login file hold that the user should mend (an invalid TempoConexao or
-    /// Aliquota, a login file others may read or change), in Portuguese, one sentence each, as also written to
-    /// standard error once; the program runs on with the default named.
+    /// What the configuration and the login file hold that the user should mend (an invalid TempoConexao, a login
+    /// file others may read or change), in Portuguese, one sentence each, as also written to standard error once;
+    /// the program runs on with the default named. An invalid Aliquota is said by the price column's tooltip
+    /// (ListaPrecos::dicaPmc) and on standard error.
     QStringList avisos() const { return m_avisos; }
 
     static const QString kConfigFile;

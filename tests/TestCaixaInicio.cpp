@@ -1,7 +1,10 @@
+#include "DataModule.h"
+#include "DBGrid.h"
 #include "Inicio.h"
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
+#include "Produtos.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -22,12 +25,15 @@ private slots:
     void theBoxSaysWhyWithThePathWhole();
     void whatTheSettingsHoldWrongIsShownOnce_data();
     void whatTheSettingsHoldWrongIsShownOnce();
+    void anInvalidRateIsSaidByThePriceColumn_data();
+    void anInvalidRateIsSaidByThePriceColumn();
     void aStopAtTheStartSaysTheSettingsToo();
     void aPathThatNamesNoFileIsSaidAlone_data();
     void aPathThatNamesNoFileIsSaidAlone();
 
 private:
     QTemporaryDir m_dados;
+    QTemporaryDir m_precos; // a database with the price list
 };
 
 void TestCaixaInicio::initTestCase()
@@ -35,6 +41,12 @@ void TestCaixaInicio::initTestCase()
     QVERIFY(m_dados.isValid());
     const QString built = TestDatabase::create(m_dados.filePath(databaseFileName()), QString());
     QVERIFY2(built.isEmpty(), qPrintable(built));
+    QVERIFY(m_precos.isValid());
+    const QString lista =
+        TestDatabase::create(m_precos.filePath(databaseFileName()),
+                             QStringLiteral("INSERT INTO lista_preco VALUES ('lista.xlsx', '2026-12-08');\n"
+                                            "INSERT INTO lista_aliquota VALUES (1, '18', 18, 0);\n"));
+    QVERIFY2(lista.isEmpty(), qPrintable(lista));
 }
 
 void TestCaixaInicio::theBoxSaysWhyWithThePathWhole()
@@ -78,15 +90,6 @@ void TestCaixaInicio::whatTheSettingsHoldWrongIsShownOnce_data()
     QTest::newRow("TempoConexao in words")
         << "[Conexao]\r\nTempoConexao=abc\r\n"
         << QString() << own << "TempoConexao inválido em %c: \"abc\" (de 1 a 600 segundos); usado: 5 segundos.";
-    QTest::newRow("rate in words") << "[Preco]\r\nAliquota=abc\r\n"
-                                   << QString() << own
-                                   << "Aliquota inválida em %c: \"abc\" (uma alíquota como 18 ou 17,5); usada: 18%.";
-    QTest::newRow("rate out of range")
-        << "[Preco]\r\nAliquota=1e308\r\n"
-        << QString() << own << "Aliquota inválida em %c: \"1e308\" (uma alíquota como 18 ou 17,5); usada: 18%.";
-    QTest::newRow("rate negative") << "[Preco]\r\nAliquota=-12\r\n"
-                                   << QString() << own
-                                   << "Aliquota inválida em %c: \"-12\" (uma alíquota como 18 ou 17,5); usada: 18%.";
     QTest::newRow("password others may read")
         << ""
         << "segredo" << 0644
@@ -142,6 +145,50 @@ void TestCaixaInicio::whatTheSettingsHoldWrongIsShownOnce()
     QCOMPARE(boxes.boxes[0].text, expected);
     QCoreApplication::processEvents();
     QCOMPARE(boxes.boxes.size(), 1);
+}
+
+void TestCaixaInicio::anInvalidRateIsSaidByThePriceColumn_data()
+{
+    QTest::addColumn<QString>("aliquota");
+    QTest::addColumn<QString>("tooltip"); // %c: Zelquimo.INI
+    const QString lista = QStringLiteral("Lista CMED de 08/12/2026, há 12 dias");
+    const QString invalida =
+        QStringLiteral(". Aliquota inválida em %c: \"%1\" (uma alíquota como 18 ou 17,5); usada: 18%.");
+    QTest::newRow("in words") << "abc" << lista + invalida.arg("abc");
+    QTest::newRow("out of range") << "1e308" << lista + invalida.arg("1e308");
+    QTest::newRow("negative") << "-12" << lista + invalida.arg("-12");
+    QTest::newRow("a rate") << "18" << lista;
+}
+
+// The rate is said where its price is shown: the price column's tooltip, as well as on standard error; no box.
+void TestCaixaInicio::anInvalidRateIsSaidByThePriceColumn()
+{
+    QFETCH(QString, aliquota);
+    QFETCH(QString, tooltip);
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    QVERIFY(TestDatabase::writeConfig(exe.path(), m_precos.path(),
+                                      QStringLiteral("[Preco]\r\nAliquota=%1\r\n").arg(aliquota)));
+    QVERIFY(TestDatabase::writeLogin(exe.path(), QStringLiteral("SYSDBA")));
+    const QString expected = QString(tooltip).replace("%c", exe.filePath(QStringLiteral("Zelquimo.INI")));
+    if (expected.contains(QLatin1String("inválida"))) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Zelquimo: ") + expected.section(QStringLiteral(". "), 1)));
+    }
+
+    MessageBoxWatcher boxes;
+    Inicio inicio(*qApp);
+    DM->Precos.setHoje(QDate(2026, 12, 20));
+    QVERIFY(inicio.abreBanco(exe.path()));
+    inicio.mostra();
+    QVERIFY(QTest::qWaitForWindowExposed(frmPrincipal));
+    QVERIFY(frmProdutos);
+    auto* grade = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid2"));
+    QVERIFY(grade);
+    QCOMPARE(grade->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("PMC 18%"));
+    QCOMPARE(grade->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.boxes.size(), 0);
 }
 
 // A start that stops says in its box what the configuration holds wrong as well, under the reason.
