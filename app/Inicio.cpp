@@ -14,11 +14,31 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
 // The widest the start-up box shows a path, in pixels: a box still narrower than the smallest screen.
 constexpr int kLarguraCaminho = 480;
+
+// The warnings, each on lines of their own of at most about 80 characters (the box does not break the path's
+// line, so it breaks none).
+QString quebrado(const QStringList& avisos)
+{
+    QStringList lines;
+    for (const QString& aviso : avisos) {
+        QString line;
+        for (const QString& word : aviso.split(QLatin1Char(' '))) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > 80) {
+                lines << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -56,6 +76,11 @@ Inicio::Inicio(QApplication& app)
             }
             details = details.isEmpty() ? path : path + QLatin1String("\n\n") + details;
         }
+        // What the configuration holds wrong goes in the same box, below the reason.
+        const QStringList avisos = DM->avisos();
+        if (!avisos.isEmpty()) {
+            box.setInformativeText(box.informativeText() + QStringLiteral("\n\n") + quebrado(avisos));
+        }
         box.setDetailedText(details);
         box.exec();
     });
@@ -90,4 +115,13 @@ void Inicio::mostra()
     // rather than when the window manager's activation comes back: the products window then opens before
     // anything is painted, and the first paint shows it with its rows.
     QApplication::setActiveWindow(frmPrincipal);
+    // What the configuration holds wrong, once, over the window the user now looks at; the program runs on.
+    const QStringList avisos = DM ? DM->avisos() : QStringList();
+    if (!avisos.isEmpty()) {
+        QTimer::singleShot(0, frmPrincipal, [avisos] {
+            QMessageBox box(QMessageBox::Warning, applicationTitle(), avisos.join(QStringLiteral("\n\n")),
+                            QMessageBox::Ok, frmPrincipal);
+            box.exec();
+        });
+    }
 }

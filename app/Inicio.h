@@ -32,6 +32,7 @@ public:
     /// has been shown.
     bool abreBanco(const QString& executableFolder);
 
-    /// Shows the main window maximised and active, which opens the products window.
+    /// Shows the main window maximised and active, which opens the products window; then, once, a box with what
+    /// the configuration holds wrong (TDM::avisos()), if anything.
     void mostra();
 };

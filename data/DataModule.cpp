@@ -2,12 +2,18 @@
 
 #include "BoundedFile.h"
 #include "DatabaseError.h"
+#include "EmbeddedEngine.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "SkinData.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <QDir>
 #include <QFileInfo>
+#include <unistd.h>
 
 TDM* DM = nullptr;
 QWidget* FormConsulta = nullptr;
@@ -24,6 +30,35 @@ QString shortened(const QString& path)
     return path.size() <= 120 ? path : path.left(60) + QStringLiteral("…") + path.right(40);
 }
 
+// For a local file the engine could not open: the first name on its way that is a file, not a folder, or the first
+// folder this user may not enter, as "the cause: the path"; empty when none is.
+QString folderOnTheWay(const QString& file, bool missing)
+{
+    QStringList folders;
+    for (QString folder = QFileInfo(file).absolutePath(); !folder.isEmpty();) {
+        folders.prepend(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
+            break;
+        }
+        folder = parent;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        const QFileInfo info(folder);
+        if (missing && !info.exists()) {
+            break; // the file's own sentence says it: the file is not there
+        }
+        if (missing && !info.isDir()) {
+            return QStringLiteral("Não é uma pasta: %1").arg(folder);
+        }
+        if (!missing && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 &&
+            errno == EACCES) {
+            return QStringLiteral("Sem permissão para entrar na pasta: %1").arg(folder);
+        }
+    }
+    return QString();
+}
+
 // Why the configured database did not open, in the words a clerk can act on, naming the file or the server
 // as the file system names it.
 QString openFailureReason(const DatabaseError& error, const QString& name, int timeout, const QString& loginPath,
@@ -31,11 +66,45 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
 {
     const QString server = databaseServer(name);
     const QString where = server.isEmpty() ? name : server;
-    switch (error.kind()) {
-    case DatabaseError::Kind::FileNotFound:
-        return QStringLiteral("Arquivo não encontrado: %1").arg(name);
-    case DatabaseError::Kind::NoFilePermission:
-        return QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    const bool local = server.isEmpty() && !name.contains(QLatin1String("://"));
+    const DatabaseError::Kind kind = error.kind();
+    // After the engine, the client also tries a server on this machine for a local file: that one's network
+    // fault is not why the file did not open. What the lock folder or the file's folders say is.
+    if (local && (kind == DatabaseError::Kind::NameLookup || kind == DatabaseError::Kind::ServerUnreachable ||
+                  kind == DatabaseError::Kind::ForeignService || kind == DatabaseError::Kind::Timeout ||
+                  kind == DatabaseError::Kind::ConnectionLost)) {
+        const QString lock = lockFolderProblem();
+        const QString folder = folderOnTheWay(name, !QFileInfo::exists(name));
+        return !lock.isEmpty()     ? lock
+               : !folder.isEmpty() ? folder
+                                   : QStringLiteral("Não foi possível abrir o banco de dados: %1").arg(name);
+    }
+    switch (kind) {
+    case DatabaseError::Kind::FileNotFound: {
+        const QString folder = local ? folderOnTheWay(name, true) : QString();
+        return folder.isEmpty() ? QStringLiteral("Arquivo não encontrado: %1").arg(name) : folder;
+    }
+    case DatabaseError::Kind::NoFilePermission: {
+        const QString folder = local ? folderOnTheWay(name, false) : QString();
+        if (!folder.isEmpty()) {
+            return folder;
+        }
+        return error.systemCause() == QLatin1String("o disco é somente leitura")
+                   ? QStringLiteral("O disco do arquivo é somente leitura: %1").arg(name)
+                   : QStringLiteral("Sem permissão para abrir o arquivo: %1").arg(name);
+    }
+    case DatabaseError::Kind::LockFolder: {
+        if (!local) {
+            break; // the server's own folder, on its machine: its text is in the log
+        }
+        const QString problem = lockFolderProblem();
+        if (!problem.isEmpty()) {
+            return problem;
+        }
+        const QString cause = error.systemCause();
+        return QStringLiteral("A pasta de travas do banco de dados não pode ser usada%1: %2")
+            .arg(cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause), DatabaseError::lockFolder());
+    }
     case DatabaseError::Kind::PathTooLong:
         return QStringLiteral("O caminho do arquivo é longo demais (%1 caracteres): %2")
             .arg(name.size())
@@ -57,8 +126,7 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
     case DatabaseError::Kind::Damaged:
         return QStringLiteral("O arquivo não é um banco de dados ou está danificado: %1").arg(name);
     case DatabaseError::Kind::NameLookup:
-        return QStringLiteral("O nome do servidor não pôde ser resolvido: %1")
-            .arg(where.section(QLatin1Char('/'), 0, 0));
+        return QStringLiteral("O nome do servidor não pôde ser resolvido: %1").arg(Database::serverName(name).host);
     case DatabaseError::Kind::ForeignService:
         return QStringLiteral("No endereço responde outro serviço, não um servidor Firebird: %1").arg(where);
     case DatabaseError::Kind::ServerUnreachable:
@@ -88,8 +156,8 @@ QString openFailureReason(const DatabaseError& error, const QString& name, int t
 }
 
 // Seconds from the configuration, from 1 to 600; an empty value gives the default, and so does an invalid one,
-// which is named on standard error with the value used.
-int connectTimeout(const QString& value, const QString& configPath)
+// for which warning gets a sentence that names it with the value used.
+int connectTimeout(const QString& value, const QString& configPath, QString& warning)
 {
     if (value.trimmed().isEmpty()) {
         return Database::kDefaultConnectTimeout;
@@ -99,9 +167,26 @@ int connectTimeout(const QString& value, const QString& configPath)
     if (ok && seconds >= 1 && seconds <= 600) {
         return seconds;
     }
-    qWarning("Zelquimo: TempoConexao inválido em %s: \"%s\" (de 1 a 600 segundos); usado: %d segundos.",
-             qUtf8Printable(configPath), qUtf8Printable(value), Database::kDefaultConnectTimeout);
+    warning = QStringLiteral("TempoConexao inválido em %1: \"%2\" (de 1 a 600 segundos); usado: %3 segundos.")
+                  .arg(configPath, value)
+                  .arg(Database::kDefaultConnectTimeout);
     return Database::kDefaultConnectTimeout;
+}
+
+// Why Caminho cannot name a file, before anything is opened with it: a NUL, which would cut the name short, or a
+// name longer than the system takes. Empty when it can.
+QString invalidPath(const QString& name)
+{
+    if (name.contains(QChar(0))) {
+        return QStringLiteral("O caminho do arquivo é inválido (tem um caractere nulo): %1")
+            .arg(shortened(QString(name).replace(QChar(0), QStringLiteral("\\0"))));
+    }
+    if (QFile::encodeName(name).size() >= PATH_MAX) {
+        return QStringLiteral("O caminho do arquivo é longo demais (%1 caracteres): %2")
+            .arg(name.size())
+            .arg(shortened(name));
+    }
+    return QString();
 }
 
 } // namespace
@@ -192,6 +277,7 @@ QString TDM::databaseName(const QString& dataFolder)
 bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
 {
     Conexao.close();
+    m_avisos.clear();
     m_openFailureReason.clear();
     m_openFailureDetails.clear();
 
@@ -202,10 +288,26 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         m_dataFolder = config.readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
         m_aliquotaPmc = config.readString(QStringLiteral("Preco"), QStringLiteral("Aliquota"));
         // Not in the original configuration: a slow link may need a longer limit for connecting.
-        Conexao.setConnectTimeout(
-            connectTimeout(config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao")), configPath));
+        QString warning;
+        Conexao.setConnectTimeout(connectTimeout(
+            config.readString(QStringLiteral("Conexao"), QStringLiteral("TempoConexao")), configPath, warning));
+        if (!warning.isEmpty()) {
+            aviso(warning);
+        }
     } catch (const FileReadError& e) {
         return openFailed(e.reason());
+    }
+    // An invalid rate is said where the price is shown, the price column's tooltip, and in the log.
+    QString aliquota;
+    if (!m_aliquotaPmc.trimmed().isEmpty() && !ListaPrecos::aliquotaCentesimos(m_aliquotaPmc)) {
+        aliquota = QStringLiteral("Aliquota inválida em %1: \"%2\" (uma alíquota como 18 ou 17,5); usada: 18%.")
+                       .arg(configPath, m_aliquotaPmc.left(40));
+        qWarning("Zelquimo: %s", qUtf8Printable(aliquota));
+    }
+    Precos.setAviso(aliquota);
+    // Checked before the skin, which is read from the same folder: one sentence, and no box before it.
+    if (const QString invalid = invalidPath(localPath(databaseName(m_dataFolder))); !invalid.isEmpty()) {
+        return openFailed(invalid);
     }
 
     skin.setSkinFile(m_dataFolder + QLatin1Char('\\') + skinFileName());
@@ -224,16 +326,28 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
     try {
         const IniFile login(m_loginPath);
         const QString password = login.readString(QStringLiteral("Conexao"), QStringLiteral("Senha"));
-        if (!password.isEmpty() && login.readableByOthers()) {
-            qWarning("Aviso: o arquivo de login \"%s\" pode ser lido por outros usuários; deixe-o só para o dono "
-                     "(chmod 600).",
-                     qUtf8Printable(m_loginPath));
+        // Others may read the password, or change whom the program logs in as.
+        const bool read = !password.isEmpty() && login.readableByOthers();
+        if (read || login.writableByOthers()) {
+            aviso(QStringLiteral("O arquivo de login \"%1\" pode ser %2 por outros usuários; deixe-o só para o dono "
+                                 "(chmod 600).")
+                      .arg(m_loginPath, read && login.writableByOthers() ? QStringLiteral("lido e alterado")
+                                        : read                           ? QStringLiteral("lido")
+                                                                         : QStringLiteral("alterado")));
         }
         m_user = login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario"));
         Conexao.setLogin(m_user, password);
     } catch (const FileReadError& e) {
         // The cause to name, not what the engine would say of an empty login.
         return openFailed(QStringLiteral("Não foi possível ler o arquivo de login. %1").arg(e.reason()));
+    }
+    // The embedded engine would fail on its lock files with a text of its own, or use another folder.
+    const QString local = localPath(name);
+    if (!m_dataFolder.isEmpty() && databaseServer(local).isEmpty() && !local.contains(QLatin1String("://"))) {
+        const QString lock = lockFolderProblem();
+        if (!lock.isEmpty()) {
+            return openFailed(lock);
+        }
     }
     try {
         Conexao.setDatabaseName(name);
@@ -262,6 +376,12 @@ QString TDM::loginNote() const
             .arg(m_loginPath);
     }
     return m_user.isEmpty() ? QString() : QStringLiteral("Usuário: %1, de %2.").arg(m_user, m_loginPath);
+}
+
+void TDM::aviso(const QString& text)
+{
+    m_avisos << text;
+    qWarning("Zelquimo: %s", qUtf8Printable(text));
 }
 
 bool TDM::openFailed(const QString& reason)

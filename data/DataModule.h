@@ -51,6 +51,11 @@ public:
     /// Who the program logs in as, for a box about a refused login or read: the user and the login file, or
     /// that there is no login file; empty before the start.
     QString loginNote() const;
+    /// What the configuration and the login file hold that the user should mend (an invalid TempoConexao, a login
+    /// file others may read or change), in Portuguese, one sentence each, as also written to standard error once;
+    /// the program runs on with the default named. An invalid Aliquota is said by the price column's tooltip
+    /// (ListaPrecos::dicaPmc) and on standard error.
+    QStringList avisos() const { return m_avisos; }
 
     static const QString kConfigFile;
     static const QString kLoginFile;
@@ -73,6 +78,8 @@ signals:
 private:
     /// Keeps the reason, writes it to standard error and asks for the start-up failure box; gives false.
     bool openFailed(const QString& reason);
+    /// Keeps a warning for the user and writes it to standard error.
+    void aviso(const QString& text);
 
     QString m_dataFolder;
     QString m_aliquotaPmc;
@@ -81,6 +88,7 @@ private:
     QString m_loginPath;
     bool m_loginMissing = false;
     QString m_user;
+    QStringList m_avisos;
 };
 
 /// The data module, created once by the main program right after the main window.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <utility>
 
@@ -48,6 +49,7 @@ bool connectionGone(const IStatus* status)
 }
 
 const QEvent::Type kReleaseBackground = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kDropLostConnection = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -164,7 +166,7 @@ void Database::finish(const ConnectionCall& call)
         std::rethrow_exception(call.error());
     } catch (const FbException& e) {
         if (call.aborted() || connectionGone(e.getStatus())) {
-            m_lost = true;
+            markLost();
         }
         if (call.cancelRequested()) {
             fb::raise(isc_cancelled);
@@ -214,8 +216,30 @@ void Database::holdBackground()
     QCoreApplication::postEvent(this, new QEvent(kReleaseBackground), std::numeric_limits<int>::min());
 }
 
+void Database::markLost()
+{
+    if (m_lost) {
+        return;
+    }
+    m_lost = true;
+    // The dead handles go as soon as the error that says so has reached the user, before the next action: that
+    // action then attaches again first, where a fetch on a dead cursor would only say once more that the
+    // connection is lost. Without a waiter nothing waits in an event loop: the next open drops them.
+    if (m_waiter) {
+        QCoreApplication::postEvent(this, new QEvent(kDropLostConnection));
+    }
+}
+
 bool Database::event(QEvent* event)
 {
+    if (event->type() == kDropLostConnection) {
+        whenIdle(this, [this] {
+            if (m_lost && !m_closing) {
+                dropLostConnection();
+            }
+        });
+        return true;
+    }
     if (event->type() != kReleaseBackground) {
         return QObject::event(event);
     }
@@ -270,6 +294,22 @@ void Database::runDeferred()
     }
 }
 
+Database::ServerName Database::serverName(const QString& name)
+{
+    static const QRegularExpression url(QStringLiteral("^(inet[46]?://)(\\[[^\\]]*\\]|[^:/]*)(.*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = url.match(name);
+    if (match.hasMatch()) {
+        return {match.captured(1), match.captured(2), match.captured(3)};
+    }
+    const QString server = databaseServer(name);
+    if (server.isEmpty()) {
+        return {};
+    }
+    const QString host = server.section(QLatin1Char('/'), 0, 0);
+    return {QString(), host, name.mid(host.size())}; // "/port:/path" or ":/path"
+}
+
 void Database::startClient() noexcept
 {
     try {
@@ -322,29 +362,32 @@ IAttachment* Database::attach(std::chrono::steady_clock::time_point deadline, Co
     const std::atomic<bool>& cancelled = connect.cancelled;
     const QString name = localPath(m_databaseName);
     QStringList targets;
-    const QString server = databaseServer(name);
-    if (!server.isEmpty()) {
-        const qsizetype slash = server.indexOf(QLatin1Char('/'));
-        const QString host = server.left(slash);
-        const QString rest = name.mid(host.size()); // "/port:/path" or ":/path"
-        if (!host.startsWith(QLatin1Char('[')) && !HostLookup::isNumeric(host)) {
-            QStringList addresses;
-            switch (connect.lookup.lookup(host, deadline, addresses)) {
-            case HostLookup::Result::Cancelled:
-                fb::raise(isc_cancelled);
-            case HostLookup::Result::TimedOut:
-                raiseLookupError(host,
-                                 QStringLiteral("o servidor de nomes não respondeu em %1 s").arg(m_connectTimeout));
-            case HostLookup::Result::NotFound:
-                raiseLookupError(host, QStringLiteral("nome desconhecido"));
-            case HostLookup::Result::Found:
-                for (const QString& address : addresses) {
-                    targets << (address.contains(QLatin1Char(':')) ? QLatin1Char('[') + address + QLatin1Char(']')
-                                                                   : address) +
-                                   rest;
+    const ServerName server = serverName(name);
+    if (!server.host.isEmpty() && !server.host.startsWith(QLatin1Char('[')) && !HostLookup::isNumeric(server.host)) {
+        QStringList addresses;
+        switch (connect.lookup.lookup(server.host, deadline, addresses)) {
+        case HostLookup::Result::Cancelled:
+            fb::raise(isc_cancelled);
+        case HostLookup::Result::TimedOut:
+            raiseLookupError(server.host,
+                             QStringLiteral("o servidor de nomes não respondeu em %1 s").arg(m_connectTimeout));
+        case HostLookup::Result::NotFound:
+            raiseLookupError(server.host, QStringLiteral("nome desconhecido"));
+        case HostLookup::Result::Found:
+            for (const QString& address : addresses) {
+                const bool six = address.contains(QLatin1Char(':'));
+                // "inet4://" and "inet6://" ask for one family.
+                const QString scheme = server.before.toLower();
+                if ((six && scheme == QLatin1String("inet4://")) || (!six && scheme == QLatin1String("inet6://"))) {
+                    continue;
                 }
-                break;
+                targets << server.before + (six ? QLatin1Char('[') + address + QLatin1Char(']') : address) +
+                               server.after;
             }
+            if (targets.isEmpty()) {
+                raiseLookupError(server.host, QStringLiteral("nenhum endereço da família pedida"));
+            }
+            break;
         }
     }
     if (targets.isEmpty()) {

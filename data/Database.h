@@ -26,8 +26,9 @@ class Transaction;
 ///
 /// With a waiter installed, every call into the client library runs on the connection's thread
 /// (ConnectionThread) while the caller waits through the waiter; without one, calls run on the caller's thread.
-/// A call that finds the connection lost marks it so; the next operation that needs the database drops the dead
-/// handles (queries keep the rows they hold) and attaches again.
+/// A call that finds the connection lost marks it so; the dead handles are dropped (queries keep the rows they
+/// hold) once the call has returned and the event loop runs, as when the box that says so is up, else by the next
+/// operation that needs the database, which then attaches again.
 class Database : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,16 @@ public:
 
     /// How the server's name is looked up (the system's resolver unless a test sets another).
     void setResolver(HostLookup::Resolver resolver) { m_resolver = std::move(resolver); }
+
+    /// A database name split around its server's host: "host:/path", "host/port:/path" and the engine's URL-style
+    /// names ("inet://host:port/path", also inet4 and inet6). All empty for a file on this machine.
+    struct ServerName
+    {
+        QString before; ///< "inet://", or empty
+        QString host;   ///< as written, an IPv6 address in its brackets
+        QString after;  ///< the rest: ":/path", "/port:/path", ":port/path"
+    };
+    static ServerName serverName(const QString& name);
 
     /// Lets the client library set itself up now, its signal handlers included (it does so on its first
     /// call through its dispatcher): an attach without a name, which fails at once.
@@ -132,6 +143,7 @@ private:
     };
     Firebird::IAttachment* attach(std::chrono::steady_clock::time_point deadline, Connect& connect);
     Firebird::IAttachment* attachTo(const QByteArray& path, std::chrono::steady_clock::time_point deadline);
+    void markLost();
     void dropLostConnection() noexcept;
     void detachQuietly() noexcept;
 

@@ -4,6 +4,29 @@
 #include <ibase.h>
 #include <QRegularExpression>
 
+namespace {
+
+// Whether the engine's text names the folder or a file in it.
+bool namesFolder(const QString& message, QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
+        folder.chop(1);
+    }
+    if (folder.isEmpty()) {
+        return false;
+    }
+    static const QRegularExpression ends(QStringLiteral("[/\"\\s]"));
+    for (qsizetype at = message.indexOf(folder); at >= 0; at = message.indexOf(folder, at + 1)) {
+        const qsizetype after = at + folder.size();
+        if (after == message.size() || ends.match(message.mid(after, 1)).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 DatabaseError::DatabaseError(const QString& message, long code, const QString& sqlState, const QList<long>& codes,
                              int osError)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_sqlState(sqlState),
@@ -38,10 +61,17 @@ DatabaseError::Kind DatabaseError::kind() const
     if (has(isc_bad_db_format)) {
         return Kind::NotADatabase;
     }
+    // The lock folder's files are named in the error: the folder, not the database, is the cause.
+    if ((has(isc_lock_dir_access) || has(isc_io_error) || has(isc_sys_request) || has(isc_io_open_err) ||
+         has(isc_io_access_err)) &&
+        namesFolder(m_message, lockFolder())) {
+        return Kind::LockFolder;
+    }
     // The embedded engine meets a file that a server (or another embedded process) holds.
     if (has(isc_lock_dir_access) || has(isc_lock_timeout) ||
         ((has(isc_io_error) || has(isc_sys_request)) &&
-         (m_osError == EAGAIN || m_osError == EWOULDBLOCK || m_message.contains(QLatin1String("lock"))))) {
+         (m_osError == EAGAIN || m_osError == EWOULDBLOCK || m_message.contains(QLatin1String("\"lock\" operation")) ||
+          m_message.contains(QLatin1String("already opened"))))) {
         return Kind::InUse;
     }
     if (has(isc_io_error) || has(isc_io_open_err) || has(isc_io_access_err)) {
@@ -116,6 +146,8 @@ QString DatabaseError::sentence(Kind kind)
         return QStringLiteral("O servidor recusou o usuário ou a senha.");
     case Kind::InUse:
         return QStringLiteral("O banco de dados está em uso por outro programa.");
+    case Kind::LockFolder:
+        return QStringLiteral("O Firebird não pode usar a sua pasta de travas para abrir o banco de dados.");
     case Kind::Other:
         break;
     }
@@ -139,6 +171,35 @@ std::pair<int, int> DatabaseError::onDiskVersions() const
     const QRegularExpressionMatch match = versions.match(m_message);
     return match.hasMatch() ? std::make_pair(match.captured(1).toInt(), match.captured(2).toInt())
                             : std::make_pair(0, 0);
+}
+
+QString DatabaseError::lockFolder()
+{
+    const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+    return folder.isEmpty() ? QStringLiteral("/tmp/firebird") : folder;
+}
+
+QString DatabaseError::systemCause() const
+{
+    const struct
+    {
+        int number;
+        const char* text;
+        const char* cause;
+    } causes[] = {
+        {EACCES, "Permission denied", "sem permissão"},
+        {EPERM, "Operation not permitted", "sem permissão"},
+        {EROFS, "Read-only file system", "o disco é somente leitura"},
+        {ENOSPC, "No space left on device", "o disco está cheio"},
+        {ENOTDIR, "Not a directory", "não é uma pasta"},
+        {ENOENT, "No such file or directory", "não existe"},
+    };
+    for (const auto& c : causes) {
+        if (m_osError == c.number || m_message.contains(QLatin1String(c.text))) {
+            return QString::fromUtf8(c.cause);
+        }
+    }
+    return QString();
 }
 
 QString DatabaseError::logLine() const

@@ -28,7 +28,8 @@ public:
         StructureMissing, ///< a table, column or procedure that the program reads is missing
         PermissionRefused,
         LoginRefused,
-        InUse, ///< another program holds the database file
+        InUse,      ///< another program holds the database file
+        LockFolder, ///< the embedded engine cannot make or open its lock files in its lock folder
     };
 
     explicit DatabaseError(const QString& message, long code = 0, const QString& sqlState = QString(),
@@ -61,6 +62,11 @@ public:
     /// The on-disk structure versions named by a version mismatch ("found 13.0, support 12.0"): found and
     /// supported major versions, or 0 and 0 when the message names none.
     std::pair<int, int> onDiskVersions() const;
+    /// The embedded engine's lock folder: FIREBIRD_LOCK, else the engine's own default.
+    static QString lockFolder();
+    /// The operating system's cause named by the error, in Portuguese ("sem permissão", "não é uma pasta"…);
+    /// empty when it names none that is known.
+    QString systemCause() const;
     /// One line for the log: code, SQLSTATE, class and the engine's message.
     QString logLine() const;
 

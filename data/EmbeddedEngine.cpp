@@ -5,9 +5,12 @@
 #include "IniFile.h"
 #include "Paths.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -29,15 +32,26 @@ bool nobodyMayWrite(const QString& path)
     return file.isFile() && !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
+// Where userRuntimeFolder() makes the folder, for naming it when it could not.
+QString intendedRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    if (QDir::isAbsolutePath(runtime) && info.isDir() && info.ownerId() == ::getuid()) {
+        return runtime + QStringLiteral("/zelquimo");
+    }
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    return (QDir::isAbsolutePath(cache) ? cache : QDir::homePath() + QStringLiteral("/.cache")) +
+           QStringLiteral("/zelquimo");
+}
+
 } // namespace
 
 void prepareEmbeddedEngine(const QString& executableFolder)
 {
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
         const QString folder = userRuntimeFolder();
-        if (!folder.isEmpty()) {
-            qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
-        }
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder.isEmpty() ? intendedRuntimeFolder() : folder));
     }
 
     const QString shared = QDir(executableFolder).filePath(QStringLiteral("firebird"));
@@ -45,4 +59,24 @@ void prepareEmbeddedEngine(const QString& executableFolder)
         nobodyMayWrite(configuredDatabase(executableFolder))) {
         qputenv("FIREBIRD", QFile::encodeName(shared));
     }
+}
+
+QString lockFolderProblem()
+{
+    const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (folder.isEmpty()) {
+        return QString(); // the engine's own folder, as a server's package sets it up
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    QString cause;
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        cause = QStringLiteral("não existe e não pôde ser criada");
+    } else if (!QFileInfo(folder).isDir()) {
+        cause = QStringLiteral("não é uma pasta");
+    } else if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        cause = errno == EROFS ? QStringLiteral("o disco é somente leitura") : QStringLiteral("sem permissão");
+    }
+    return cause.isEmpty()
+               ? QString()
+               : QStringLiteral("A pasta de travas do banco de dados não pode ser usada (%1): %2").arg(cause, folder);
 }

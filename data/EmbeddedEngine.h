@@ -13,4 +13,11 @@
 ///   database is in read-only mode, and never writes to it, so processes that keep their locks in separate
 ///   folders cannot harm each other. Any other file is opened the engine's default way, by one process at
 ///   a time.
+///
+/// When this user's own lock folder cannot be made, FIREBIRD_LOCK still names it: the engine then fails to open
+/// a file, and never falls back silently to the system's folder that every user shares.
 void prepareEmbeddedEngine(const QString& executableFolder);
+
+/// Why the embedded engine cannot keep its lock files, in Portuguese, ending in the folder ("A pasta de travas
+/// do banco de dados não pode ser usada (sem permissão): /run/user/1000/zelquimo"); empty when it can.
+QString lockFolderProblem();

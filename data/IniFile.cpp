@@ -2,6 +2,7 @@
 
 #include "BoundedFile.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -37,6 +38,7 @@ IniFile::IniFile(const QString& path)
     if (const auto file = readBoundedFile(path)) {
         m_text = decode(file->content);
         m_readableByOthers = file->readableByOthers;
+        m_writableByOthers = (QFileInfo(path).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
     }
 }
 

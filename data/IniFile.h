@@ -21,10 +21,13 @@ public:
 
     /// Whether the file was there and users other than its owner may read it.
     bool readableByOthers() const { return m_readableByOthers; }
+    /// Whether the file was there and users other than its owner may change it.
+    bool writableByOthers() const { return m_writableByOthers; }
 
 private:
     IniFile() = default;
 
     QString m_text;
     bool m_readableByOthers = false;
+    bool m_writableByOthers = false;
 };

@@ -152,6 +152,9 @@ void ListaPrecos::carrega(const QString& aliquota)
         m_dicaPmc += QStringLiteral(". A lista não tem a alíquota de %1%; mostrado o PMC a %2%.")
                          .arg(taxa(desejada), taxa(escolhida));
     }
+    if (!m_aviso.isEmpty()) {
+        m_dicaPmc += (m_dicaPmc.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + m_aviso;
+    }
 }
 
 std::optional<ListaPrecos::Achado> ListaPrecos::localizaEan(const QString& ean)

@@ -30,6 +30,8 @@ public:
     /// CMED de 09/11/2026, há 56 dias").
     QString tituloPmc() const { return m_tituloPmc; }
     QString dicaPmc() const { return m_dicaPmc; }
+    /// A sentence the tooltip ends with, from the next carrega() on: what the configured rate holds wrong.
+    void setAviso(const QString& aviso) { m_aviso = aviso; }
     /// The chosen PMC column (lista_aliquota.ali_codigo), the parameter pCodAliquota.
     qint32 codigoAliquota() const { return m_codigoAliquota; }
     /// The day the list's age is counted to; a null date (as built) is the clock's today.
@@ -88,4 +90,5 @@ private:
     qint32 m_codigoAliquota = 0;
     QString m_tituloPmc;
     QString m_dicaPmc;
+    QString m_aviso;
 };

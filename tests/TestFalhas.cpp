@@ -1,19 +1,25 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "DataModule.h"
+#include "EmbeddedEngine.h"
 #include "Paths.h"
 #include "SkinData.h"
 #include "TestDatabase.h"
 #include "TestEnvironment.h"
 
+#include <array>
 #include <cstdio>
 #include <future>
+#include <ibase.h>
+#include <linux/capability.h>
+#include <optional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +95,53 @@ private:
     QByteArray m_text;
 };
 
+// While it lives, this thread obeys file permissions as an ordinary user does, root included (its effective
+// capabilities to pass them are dropped, and given back at the end).
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        m_saved = current();
+        __user_cap_data_struct data[2] = {m_saved[0], m_saved[1]};
+        const unsigned bypass = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+        data[0].effective &= ~bypass;
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        m_dropped = ::syscall(SYS_capset, &header, data) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        ::syscall(SYS_capset, &header, m_saved.data());
+    }
+    bool dropped() const { return m_dropped; }
+
+private:
+    static std::array<__user_cap_data_struct, 2> current()
+    {
+        std::array<__user_cap_data_struct, 2> data = {};
+        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        ::syscall(SYS_capget, &header, data.data());
+        return data;
+    }
+    std::array<__user_cap_data_struct, 2> m_saved = {};
+    bool m_dropped = false;
+};
+
+// FIREBIRD_LOCK as a test sets it, put back at the end.
+class LockVariable
+{
+public:
+    explicit LockVariable(const QString& value) : m_saved(qgetenv("FIREBIRD_LOCK"))
+    {
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(value));
+    }
+    ~LockVariable() { qputenv("FIREBIRD_LOCK", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
 bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -113,6 +166,11 @@ private slots:
     void aRefusedReadNamesTheLogin();
     void invalidConnectTimeoutIsNamed_data();
     void invalidConnectTimeoutIsNamed();
+    void aLocalFileSystemFaultNamesItsCause_data();
+    void aLocalFileSystemFaultNamesItsCause();
+    void theLockFolderNeverFallsBackToTheSharedOne();
+    void theEngineNamingTheLockFolderBlamesIt_data();
+    void theEngineNamingTheLockFolderBlamesIt();
     void nameLookupIsBoundAndCancellable_data();
     void nameLookupIsBoundAndCancellable();
 
@@ -223,7 +281,8 @@ void TestFalhas::startUpFailureNamesTheCause()
         QCOMPARE(failed.first(), (QVariantList{"Erro!", "Erro ao abrir banco de dados"}));
         QCOMPARE(dm.openFailureDetails(), QString());
         QVERIFY2(logged.contains("Zelquimo: Erro ao abrir banco de dados: " + expected), qPrintable(logged));
-        if (!loginIsFolder) {
+        // A path that cannot name a file is refused before the engine is asked.
+        if (!loginIsFolder && !reason.startsWith("O caminho")) {
             QVERIFY2(logged.contains(engineLine("3355")), qPrintable(logged));
         }
     }
@@ -405,11 +464,174 @@ void TestFalhas::invalidConnectTimeoutIsNamed()
     QCOMPARE(dm.Conexao.connectTimeout(), used);
 }
 
+void TestFalhas::aLocalFileSystemFaultNamesItsCause_data()
+{
+    // %d: a folder of this test, holding the database in dados/; %f: a plain file there
+    QTest::addColumn<QString>("caminho");
+    QTest::addColumn<QString>("lockFolder"); // empty: the test's own
+    QTest::addColumn<QString>("locked");     // a folder or file left without permission, as an ordinary user meets it
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << "%d/sumida/dados"
+                                    << ""
+                                    << ""
+                                    << "Arquivo não encontrado: %d/sumida/dados/mxskin99.skn";
+    QTest::newRow("a file where a folder goes") << "%f/dados"
+                                                << ""
+                                                << ""
+                                                << "Não é uma pasta: %f";
+    QTest::newRow("lock folder is a file")
+        << "%d/dados"
+        << "%f"
+        << ""
+        << "A pasta de travas do banco de dados não pode ser usada (não é uma pasta): %f";
+    QTest::newRow("lock folder cannot be made")
+        << "%d/dados"
+        << "%f/travas"
+        << ""
+        << "A pasta de travas do banco de dados não pode ser usada (não existe e não pôde ser criada): %f/travas";
+    QTest::newRow("lock folder not writable")
+        << "%d/dados"
+        << "%d/travas"
+        << "%d/travas"
+        << "A pasta de travas do banco de dados não pode ser usada (sem permissão): %d/travas";
+    QTest::newRow("folder closed to the user") << "%d/fechada/dados"
+                                               << ""
+                                               << "%d/fechada"
+                                               << "Sem permissão para entrar na pasta: %d/fechada";
+    QTest::newRow("file closed to the user") << "%d/trancado"
+                                             << ""
+                                             << "%d/trancado/mxskin99.skn"
+                                             << "Sem permissão para abrir o arquivo: %d/trancado/mxskin99.skn";
+}
+
+// What an ordinary user meets on a machine's folders: the box names the cause and the path in Portuguese, never a
+// server or a lock held by another program; the engine's text goes to the log.
+void TestFalhas::aLocalFileSystemFaultNamesItsCause()
+{
+    QFETCH(QString, caminho);
+    QFETCH(QString, lockFolder);
+    QFETCH(QString, locked);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto expand = [&](QString s) { return s.replace("%d", dir.path()).replace("%f", dir.filePath("arquivo")); };
+    QVERIFY(writeFile(dir.filePath("arquivo"), "x"));
+    for (const char* folder : {"dados", "fechada/dados", "trancado", "travas"}) {
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        if (QByteArray(folder).endsWith("dados") || QByteArray(folder) == "trancado") {
+            QVERIFY(QFile::copy(m_database, dir.filePath(QString(folder) + "/mxskin99.skn")));
+        }
+    }
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    QVERIFY(TestDatabase::writeConfig(exe.path(), expand(caminho)));
+    QVERIFY(TestDatabase::writeLogin(exe.path(), QStringLiteral("SYSDBA")));
+    std::optional<LockVariable> lock;
+    if (!lockFolder.isEmpty()) {
+        lock.emplace(expand(lockFolder));
+    }
+    if (!locked.isEmpty()) {
+        QVERIFY(QFile::setPermissions(expand(locked), QFileDevice::Permissions()));
+    }
+
+    TDM dm;
+    TSkinData skin;
+    bool opened = true;
+    {
+        AsOrdinaryUser user;
+        if (!locked.isEmpty() && !user.dropped() && ::geteuid() == 0) {
+            QFile::setPermissions(expand(locked),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("root cannot give up its pass over file permissions here");
+        }
+        opened = dm.DataModuleCreate(skin, exe.path());
+    }
+    if (!locked.isEmpty()) {
+        QFile::setPermissions(expand(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QVERIFY(!opened);
+    QCOMPARE(dm.openFailureReason(), expand(reason));
+}
+
+// A home whose cache cannot hold the private lock folder, without a runtime folder: the engine is still pointed
+// at the private folder, where it fails and the start-up box says why, never at the folder all users share.
+void TestFalhas::theLockFolderNeverFallsBackToTheSharedOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("cache"), "x"));
+    const QByteArray saved[] = {qgetenv("FIREBIRD_LOCK"), qgetenv("XDG_RUNTIME_DIR"), qgetenv("XDG_CACHE_HOME")};
+    qunsetenv("FIREBIRD_LOCK");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    prepareEmbeddedEngine(dir.path());
+    const QString chosen = qEnvironmentVariable("FIREBIRD_LOCK");
+    const QString problem = lockFolderProblem();
+    qputenv("FIREBIRD_LOCK", saved[0]);
+    qputenv("XDG_RUNTIME_DIR", saved[1]);
+    qputenv("XDG_CACHE_HOME", saved[2]);
+
+    QCOMPARE(chosen, dir.filePath("cache/zelquimo"));
+    QCOMPARE(problem, "A pasta de travas do banco de dados não pode ser usada (não existe e não pôde ser criada): " +
+                          dir.filePath("cache/zelquimo"));
+}
+
+void TestFalhas::theEngineNamingTheLockFolderBlamesIt_data()
+{
+    // %l: the lock folder
+    QTest::addColumn<long>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("folder not writable") << long(isc_sys_request)
+                                         << "operating system directive access failed\n-Permission denied\n-%l/"
+                                         << int(DatabaseError::Kind::LockFolder) << "sem permissão";
+    QTest::newRow("a file in it") << long(isc_io_error)
+                                  << "I/O error during \"open\" operation for file \"%l/fb_init\"\n-Error while "
+                                     "trying to open file\n-Permission denied"
+                                  << int(DatabaseError::Kind::LockFolder) << "sem permissão";
+    QTest::newRow("not a folder") << long(isc_sys_request)
+                                  << "operating system directive access failed\n-Not a directory\n-%l/"
+                                  << int(DatabaseError::Kind::LockFolder) << "não é uma pasta";
+    QTest::newRow("the database file itself")
+        << long(isc_io_error)
+        << "I/O error during \"open\" operation for file \"/srv/dados/mxskin99.skn\"\n-Error while trying to open "
+           "file\n-Permission denied"
+        << int(DatabaseError::Kind::NoFilePermission) << "sem permissão";
+    QTest::newRow("a folder whose name starts as the lock folder's")
+        << long(isc_io_error)
+        << "I/O error during \"open\" operation for file \"%l-velha/mxskin99.skn\"\n-Error while trying to open "
+           "file\n-No such file or directory"
+        << int(DatabaseError::Kind::FileNotFound) << "não existe";
+}
+
+// The engine's lock folder named in its error is the cause, whatever the code: the database is neither missing nor
+// in use by another program.
+void TestFalhas::theEngineNamingTheLockFolderBlamesIt()
+{
+    QFETCH(long, code);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QFETCH(QString, cause);
+    const DatabaseError error(message.replace("%l", DatabaseError::lockFolder()), code);
+    QCOMPARE(int(error.kind()), kind);
+    QCOMPARE(error.systemCause(), cause);
+    QCOMPARE(error.details(), QString());
+}
+
 void TestFalhas::nameLookupIsBoundAndCancellable_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("the connect's time limit") << false;
-    QTest::newRow("Cancelar") << true;
+    QTest::addColumn<QString>("name");
+    const QString plain = QStringLiteral("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
+    const QString url = QStringLiteral("inet://servidor.zelquimo.test:3050/srv/zelquimo\\mxskin99.skn");
+    QTest::newRow("the connect's time limit") << false << plain;
+    QTest::newRow("Cancelar") << true << plain;
+    QTest::newRow("the time limit, the engine's URL form") << false << url;
+    QTest::newRow("Cancelar, the engine's URL form") << true << url;
 }
 
 // A resolver that never answers (it is released when the test ends): the connect gives up on its own deadline,
@@ -417,6 +639,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable_data()
 void TestFalhas::nameLookupIsBoundAndCancellable()
 {
     QFETCH(bool, cancel);
+    QFETCH(QString, name);
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     auto asked = std::make_shared<std::atomic<int>>(0);
@@ -439,7 +662,7 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
         return host == "servidor.zelquimo.test" ? QStringList{testLoopback()} : QStringList();
     });
     database.setConnectTimeout(1);
-    database.setDatabaseName("servidor.zelquimo.test/3050:/srv/zelquimo\\mxskin99.skn");
+    database.setDatabaseName(name);
     if (cancel) {
         database.setWaiter(waiter);
     }
@@ -448,6 +671,10 @@ void TestFalhas::nameLookupIsBoundAndCancellable()
         QFAIL("connected");
     } catch (const DatabaseError& e) {
         QCOMPARE(e.kind(), cancel ? DatabaseError::Kind::Cancelled : DatabaseError::Kind::NameLookup);
+        // The connect's own lookup gave up, not the client's, which no deadline bounds.
+        if (!cancel) {
+            QVERIFY2(e.message().contains("o servidor de nomes não respondeu em 1 s"), qPrintable(e.message()));
+        }
     }
     QVERIFY(!database.connected());
     QCOMPARE(waiter->connecting, cancel);

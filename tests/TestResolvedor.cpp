@@ -33,6 +33,7 @@ class TestResolvedor : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void connectTimeLimitCoversTheNameLookup_data();
     void connectTimeLimitCoversTheNameLookup();
 
 private:
@@ -82,12 +83,20 @@ int TestResolvedor::queriesReceived()
     return m_queries;
 }
 
+void TestResolvedor::connectTimeLimitCoversTheNameLookup_data()
+{
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("host/port:path") << "servidor.zelquimo.test/3050:/srv/zelquimo";
+    QTest::newRow("the engine's URL form") << "inet://servidor.zelquimo.test:3050/srv/zelquimo";
+}
+
 void TestResolvedor::connectTimeLimitCoversTheNameLookup()
 {
+    QFETCH(QString, caminho);
     QTemporaryDir exe;
     QVERIFY(exe.isValid());
-    QVERIFY(TestDatabase::writeConfig(exe.path(), QStringLiteral("servidor.zelquimo.test/3050:/srv/zelquimo"),
-                                      QStringLiteral("[Conexao]\r\nTempoConexao=1\r\n")));
+    QVERIFY(TestDatabase::writeConfig(exe.path(), caminho, QStringLiteral("[Conexao]\r\nTempoConexao=1\r\n")));
+    const int before = queriesReceived();
     QVERIFY(TestDatabase::writeLogin(exe.path(), QStringLiteral("SYSDBA"), QStringLiteral("x")));
 
     TDM dm;
@@ -96,7 +105,7 @@ void TestResolvedor::connectTimeLimitCoversTheNameLookup()
     QCOMPARE(dm.openFailureReason(), QString("O nome do servidor não pôde ser resolvido: servidor.zelquimo.test"));
     // The resolver was asked, and the program had given up before the resolver's own first wait ran out:
     // only the first round of queries (one per address family) had been sent.
-    const int queries = queriesReceived();
+    const int queries = queriesReceived() - before;
     QVERIFY2(queries >= 1 && queries <= 2, qPrintable(QString::number(queries)));
 }
 

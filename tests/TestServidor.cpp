@@ -22,10 +22,13 @@
 #include <netinet/in.h>
 #include <optional>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -218,6 +221,9 @@ private slots:
     void startUpFailureNamesTheCause();
     void databaseHeldByServerIsInUse();
     void killedServerIsRecoveredAfterRestart();
+    void theFirstActionAfterARestartWorks_data();
+    void theFirstActionAfterARestartWorks();
+    void aListReadsOnAfterARestart();
     void stoppedServerIsCancelledAndRecovered();
     void loopingProcedureIsCancelled_data();
     void loopingProcedureIsCancelled();
@@ -422,6 +428,87 @@ void TestServidor::killedServerIsRecoveredAfterRestart()
     QCOMPARE(productRows(), kTodos);
     QVERIFY(DM->qrApresentacao.isActive());
     QVERIFY(DM->qrProdutos.compileCount() > compiled);
+    QVERIFY(DM->Conexao.connected());
+}
+
+void TestServidor::theFirstActionAfterARestartWorks_data()
+{
+    QTest::addColumn<int>("lossKey"); // the action that meets the server gone
+    QTest::addColumn<int>("nextKey"); // the first action once it is back
+    QTest::addColumn<QString>("window");
+    QTest::newRow("F3, then F2") << int(Qt::Key_F3) << int(Qt::Key_F2) << "frmSimilares";
+    QTest::newRow("F2, then F3") << int(Qt::Key_F2) << int(Qt::Key_F3) << "frmPrincipioAtivo";
+}
+
+// The server goes and comes back between two actions: the loss is shown once, and the action after the restart
+// connects again first, so it works without a second box.
+void TestServidor::theFirstActionAfterARestartWorks()
+{
+    QFETCH(int, lossKey);
+    QFETCH(int, nextKey);
+    QFETCH(QString, window);
+    writeWorkstation(m_server.address(m_databaseFolder), m_server.password());
+    QVERIFY(startProgram());
+    QCOMPARE(productRows(), kTodos);
+
+    MessageBoxWatcher boxes;
+    m_server.kill();
+    QApplication::setActiveWindow(frmPrincipal);
+    QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key(lossKey));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes[0].text == kConexaoPerdida || boxes.boxes[0].text == kServidorInalcancavel,
+             qPrintable(boxes.boxes[0].text));
+
+    QCOMPARE(m_server.start(), QString());
+    QApplication::setActiveWindow(frmPrincipal);
+    QTest::keyClick(frmPrincipal->windowHandle(), Qt::Key(nextKey));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(activeChildName(), window);
+    QVERIFY(DM->Conexao.connected());
+    auto* grid = frmPrincipal->findChild<TChildForm*>(window)->findChild<QAbstractItemView*>();
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 2);
+}
+
+// A list longer than one block, read as far as the view needs when the server goes: once the loss has been shown,
+// the next action in that list asks the dead connection for nothing, so it brings no second box; the action after
+// it connects again.
+void TestServidor::aListReadsOnAfterARestart()
+{
+    const QString folder = m_databaseFolder + QStringLiteral("/longa");
+    QVERIFY(QDir().mkpath(folder));
+    const QString built =
+        TestDatabase::create(folder + QLatin1Char('/') + databaseFileName(),
+                             QString(kFixture) + "SET TERM ^ ;\n"
+                                                 "EXECUTE BLOCK AS DECLARE i INTEGER = 3; BEGIN\n"
+                                                 "  WHILE (i <= 1500) DO BEGIN\n"
+                                                 "    INSERT INTO sal VALUES (:i, 'Sal ' || LPAD(:i, 4, '0'));\n"
+                                                 "    i = i + 1;\n"
+                                                 "  END\n"
+                                                 "END^\n"
+                                                 "SET TERM ; ^\n");
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+    writeWorkstation(m_server.address(folder), m_server.password());
+    QVERIFY(startProgram());
+    frmPrincipal->Consul_PrincipioAtivoExecute();
+    auto* grid = frmPrincipioAtivo->findChild<DBGrid*>("grdPrincipioAtivo");
+    QVERIFY(grid);
+    QVERIFY(!DM->qrPrincipioAtivo.allFetched());
+
+    MessageBoxWatcher boxes;
+    m_server.kill();
+    QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].text, kConexaoPerdida);
+
+    QCOMPARE(m_server.start(), QString());
+    // Scrolled to its foot, the view asks for the next block.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QCOMPARE(boxes.boxes.size(), 1);
+
+    QTest::mouseClick(frmProdutos->findChild<QAbstractButton*>("SpeedButton1"), Qt::LeftButton);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(productRows(), kTodos);
     QVERIFY(DM->Conexao.connected());
 }
 
