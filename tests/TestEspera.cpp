@@ -198,15 +198,17 @@ void TestEspera::endDuringAWait()
     QCOMPARE(m_program.exitCode(), 0);
 }
 
-// A key let go in the list just before a call waits: the release is reported after a moment, inside the wait,
-// and the details it reloads are read once the call has returned, not inside it.
+// A key pressed in the list before a call waits and let go inside the wait: the details its release reloads
+// are read once the call has returned, not inside it.
 void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
 {
     MessageBoxWatcher boxes;
     QString fault = QStringLiteral("the wait box never showed");
+    DBGrid* grid = nullptr;
+    QString noFocus;
     AguardeWatcher aguarde([&] {
         fault.clear();
-        QCoreApplication::processEvents(); // the release's moment is long past
+        QTest::keyRelease(grid, Qt::Key_Down);
         m_server.resume();
     });
     QString produto;
@@ -215,9 +217,13 @@ void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
         if (!frmProdutos) {
             frmPrincipal->Consul_ProdutosExecute(); // as the main window's activation does, which may come later
         }
-        auto* grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
+        grid = frmProdutos->findChild<DBGrid*>(QStringLiteral("DBGrid1"));
         grid->setFocus();
-        QTest::keyClick(grid, Qt::Key_Down);
+        // The focus arriving later would forget the press.
+        if (!QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000)) {
+            noFocus = QStringLiteral("the list never had the focus");
+        }
+        QTest::keyPress(grid, Qt::Key_Down);
         m_server.pause();
         // The search finds the product, whose details wait for the server.
         frmProdutos->findChild<QLineEdit*>(QStringLiteral("LocProduto"))->setText(QStringLiteral("C"));
@@ -229,6 +235,7 @@ void TestEspera::keyReleaseDuringAWaitWaitsForTheCall()
         });
     });
     QCOMPARE(runProgram(*qApp, m_exe.path()), 0);
+    QVERIFY2(noFocus.isEmpty(), qPrintable(noFocus));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QStringList texts;
     for (const MessageBoxWatcher::Box& box : boxes.boxes) {
