@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -158,8 +159,22 @@ int main(int argc, char* argv[])
         return fail(error, 2);
     }
 
-    // The engine as the program prepares it: lock files in this user's own folder.
+    // The engine as the program prepares it: lock files in this user's own folder. Without one the engine
+    // would fall back to a folder shared by every user, in silence: the import stops instead.
     prepareEmbeddedEngine(executableFolder);
+    const QString lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (lockFolder.isEmpty()) {
+        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        return fail(QStringLiteral("não foi possível criar a pasta de travas do Firebird: nem em $XDG_RUNTIME_DIR "
+                                   "nem em %1 há uma pasta zelquimo só deste usuário")
+                        .arg(QDir::isAbsolutePath(cache) ? cache : QDir::homePath() + QStringLiteral("/.cache")),
+                    1);
+    }
+    if (!QDir().mkpath(lockFolder) || ::access(QFile::encodeName(lockFolder).constData(), W_OK | X_OK) != 0) {
+        return fail(QStringLiteral("sem permissão para gravar na pasta de travas do Firebird %1 (FIREBIRD_LOCK)")
+                        .arg(lockFolder),
+                    1);
+    }
     DatabaseBuilder::removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
@@ -180,10 +195,15 @@ int main(int argc, char* argv[])
         }
         return 0;
     } catch (const ImportError& e) {
+        // The progress line ends first, so that the message starts a line of its own.
         if (terminal) {
             printTo(stderr, QStringLiteral("\n"));
         }
         printTo(stderr, QStringLiteral("%1: erro: %2\nO banco de dados não foi alterado.\n").arg(kProgram, e.text()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // After the import (the summary): the database is written by now.
+        printTo(stderr, QStringLiteral("\n%1: erro: memória insuficiente\n").arg(kProgram));
         return 1;
     }
 }

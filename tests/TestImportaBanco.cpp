@@ -639,9 +639,43 @@ void TestImportaBanco::testFailureKeepsOldDatabase_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
 
+    // Damage where a download went wrong: said as such, so that the user fetches the file again.
     QTest::newRow("xlsx cut short") << "xlsx"
                                     << "cut"
-                                    << "o arquivo .xlsx está corrompido ou incompleto";
+                                    << "o arquivo .xlsx está incompleto: baixe de novo";
+    QTest::newRow("xlsx cut inside its directory") << "xlsx"
+                                                   << "cut directory"
+                                                   << "o arquivo .xlsx está incompleto: baixe de novo";
+    QTest::newRow("web page saved as .xlsx") << "xlsx"
+                                             << "web page"
+                                             << "o arquivo é uma página da web, não a planilha: baixe de novo";
+    QTest::newRow("web page after a comment") << "csv utf-8 bom"
+                                              << "web page, comment first"
+                                              << "o arquivo é uma página da web, não a planilha: baixe de novo";
+    QTest::newRow("csv in UTF-16 with its mark") << "csv windows-1252"
+                                                 << "utf-16le bom"
+                                                 << "salve o arquivo como UTF-8 ou Windows-1252";
+    QTest::newRow("csv in UTF-16 without a mark") << "csv windows-1252"
+                                                  << "utf-16le"
+                                                  << "salve o arquivo como UTF-8 ou Windows-1252";
+    QTest::newRow("csv in big-endian UTF-16 without a mark") << "csv windows-1252"
+                                                             << "utf-16be"
+                                                             << "salve o arquivo como UTF-8 ou Windows-1252";
+    // Bounds on what one row may make the reader keep; %1 is the row the damage is in.
+    QTest::newRow("csv line without end") << "csv utf-8 bom"
+                                          << "long line"
+                                          << "linha %1: a linha passa de 65536 caracteres, o limite de uma linha";
+    QTest::newRow("csv field without end") << "csv windows-1252"
+                                           << "long field"
+                                           << "linha %1: o campo 3 passa de 32768 caracteres, o limite de um campo";
+    QTest::newRow("csv quoted field without end") << "csv utf-8 bom"
+                                                  << "long quoted field"
+                                                  << "linha %1: o campo 1 passa de 32768 caracteres, o limite de um "
+                                                     "campo";
+    QTest::newRow("xlsx nested too deep") << "xlsx inline"
+                                          << "deep"
+                                          << "linha %1: o arquivo .xlsx tem elementos aninhados em mais de 64 "
+                                             "níveis, o limite, na parte xl/worksheets/sheet1.xml";
     // The sheet's compressed bytes garbled two thirds in: the error comes while the rows are read.
     QTest::newRow("xlsx damaged inside the sheet") << "xlsx"
                                                    << "garble sheet"
@@ -693,11 +727,67 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     }
     QString list = write(f, format, "lista");
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    int at = 0; // the row the damage is in
+    if (damage == "deep") {
+        // 65 elements open inside a cell of the first row naming the laboratory.
+        for (int r = 0; r < f.rows.size() && at == 0; ++r) {
+            for (const Fixture::Cell& cell : f.rows.at(r)) {
+                if (cell.text == kAlfa) {
+                    at = r + 1;
+                    break;
+                }
+            }
+        }
+        QVERIFY(at > f.headerRow + 1);
+        const QString error =
+            Fixture::replaceInXlsx(list, "<t>" + kAlfa + "</t>", "<t>" + QString("<a>").repeated(65) + "</t>");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
     QFile file(list);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
     if (damage == "cut") {
         bytes.truncate(bytes.size() * 2 / 3);
+    } else if (damage == "cut directory") {
+        // The zip's directory comes last: cut in it, after every part's data.
+        const qsizetype directory = bytes.lastIndexOf("PK\x01\x02");
+        QVERIFY(directory > 0);
+        bytes.truncate(directory + 10);
+    } else if (damage == "web page") {
+        bytes = "\r\n<!DOCTYPE html>\r\n<html lang=\"pt-BR\"><head><title>Erro 404</title></head>\r\n<body>Página "
+                "não encontrada</body></html>\r\n";
+    } else if (damage == "web page, comment first") {
+        bytes = "\xEF\xBB\xBF<!-- gerado pelo portal -->\n<HTML>\n<BODY>Sessão expirada</BODY></HTML>\n";
+    } else if (damage.startsWith("utf-16")) {
+        const QString text = QString::fromLatin1(bytes); // the list's Windows-1252 bytes, accents aside
+        QByteArray wide;
+        if (damage == "utf-16le bom") {
+            wide = "\xFF\xFE";
+        }
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF);
+            const char high = char(c.unicode() >> 8);
+            if (damage == "utf-16be") {
+                wide.append(high).append(low);
+            } else {
+                wide.append(low).append(high);
+            }
+        }
+        bytes = wide;
+    } else if (damage == "long line" || damage == "long field" || damage == "long quoted field") {
+        // One more row below the list's: a line of many short fields, a field of 40,000 characters, or a
+        // quote never closed inside the limit.
+        if (!bytes.endsWith('\n')) {
+            bytes += "\r\n";
+        }
+        at = int(bytes.count('\n')) + 1;
+        if (damage == "long line") {
+            bytes += QByteArray("x;").repeated(40000) + "\r\n";
+        } else if (damage == "long field") {
+            bytes += "a;b;" + QByteArray(40000, 'c') + ";d\r\n";
+        } else {
+            bytes += "\"" + QByteArray("e\r\n").repeated(12000);
+        }
     } else if (damage == "cut inside header") {
         bytes.truncate(bytes.indexOf("(STATUS DO PRODUTO)"));
     } else if (damage == "garble sheet") {
@@ -719,6 +809,9 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     file.write(bytes);
     file.close();
 
+    if (message.contains("%1")) {
+        message = message.arg(at);
+    }
     try {
         importer.run({list, QString(), m_data});
         QFAIL("the import did not fail");
