@@ -11,11 +11,13 @@
 #include "ImportError.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "ProgressLine.h"
 #include "TraducaoQt.h"
 
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -170,23 +172,30 @@ int main(int argc, char* argv[])
                         .arg(QDir::isAbsolutePath(cache) ? cache : QDir::homePath() + QStringLiteral("/.cache")),
                     1);
     }
-    if (!QDir().mkpath(lockFolder) || ::access(QFile::encodeName(lockFolder).constData(), W_OK | X_OK) != 0) {
+    if (!QDir().mkpath(lockFolder)) {
+        return fail(
+            QStringLiteral("não foi possível criar a pasta de travas do Firebird %1 (FIREBIRD_LOCK)").arg(lockFolder),
+            1);
+    }
+    if (::access(QFile::encodeName(lockFolder).constData(), W_OK | X_OK) != 0) {
         return fail(QStringLiteral("sem permissão para gravar na pasta de travas do Firebird %1 (FIREBIRD_LOCK)")
                         .arg(lockFolder),
                     1);
     }
     DatabaseBuilder::removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::optional<ProgressLine> line;
     Importer importer;
-    if (terminal) {
-        importer.progress = [](const QString& line) { printTo(stderr, QStringLiteral("\r\033[K") + line); };
+    if (::isatty(STDERR_FILENO) == 1) {
+        line.emplace();
+        importer.progress = [&line](const QString& text) { line->show(text); };
     }
     try {
         const ImportSummary summary = importer.run(options);
-        if (terminal) {
-            printTo(stderr, QStringLiteral("\r\033[K"));
+        if (line) {
+            line->clear();
         }
+        line.reset();
         printTo(stdout, QStringLiteral("Banco de dados gravado em %1\n")
                                 .arg(QDir(options.folder).absoluteFilePath(databaseFileName())) +
                             summary.text());
@@ -196,14 +205,16 @@ int main(int argc, char* argv[])
         return 0;
     } catch (const ImportError& e) {
         // The progress line ends first, so that the message starts a line of its own.
-        if (terminal) {
-            printTo(stderr, QStringLiteral("\n"));
+        if (line) {
+            line->end();
         }
+        line.reset();
         printTo(stderr, QStringLiteral("%1: erro: %2\nO banco de dados não foi alterado.\n").arg(kProgram, e.text()));
         return 1;
     } catch (const std::bad_alloc&) {
         // After the import (the summary): the database is written by now.
-        printTo(stderr, QStringLiteral("\n%1: erro: memória insuficiente\n").arg(kProgram));
+        line.reset();
+        printTo(stderr, QStringLiteral("%1: erro: memória insuficiente\n").arg(kProgram));
         return 1;
     }
 }
