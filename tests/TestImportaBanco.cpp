@@ -85,6 +85,9 @@ private slots:
     void testPathologies();
     void testFailureKeepsOldDatabase_data();
     void testFailureKeepsOldDatabase();
+    void testOutOfMemory_data();
+    void testOutOfMemory();
+    void testSecondImportWhileOneRuns();
     void testProgram_data();
     void testProgram();
     void testPublishedShapes_data();
@@ -820,6 +823,75 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     }
     QCOMPARE(digest(target), before);
     QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+void TestImportaBanco::testOutOfMemory_data()
+{
+    QTest::addColumn<QString>("when"); // the progress line at which memory runs out
+
+    QTest::newRow("at the end of the list") << "Lendo a lista";
+    QTest::newRow("while the database is written") << "Gravando o banco de dados";
+}
+
+// Memory that runs out during an import (here the progress report's, while the temporary database exists)
+// ends it with its own sentence; the database that was there stays, and the temporary file and the lock go.
+void TestImportaBanco::testOutOfMemory()
+{
+    QFETCH(QString, when);
+
+    const QString good = write(Fixture::sample(), "xlsx", "anterior.xlsx");
+    QVERIFY2(!good.startsWith('!'), qPrintable(good));
+    QVERIFY_THROWS_NO_EXCEPTION(Importer().run({good, QString(), m_data}));
+    const QString target = QDir(m_data).filePath(databaseFileName());
+    const QByteArray before = digest(target);
+    QVERIFY(!before.isEmpty());
+
+    Importer importer;
+    bool temporaryExisted = false;
+    importer.progress = [&](const QString& line) {
+        if (line.startsWith(when)) {
+            temporaryExisted = !QDir(m_data).entryList({".mxskin99.skn.*.tmp"}, QDir::Files | QDir::Hidden).isEmpty();
+            throw std::bad_alloc();
+        }
+    };
+    try {
+        importer.run({good, QString(), m_data});
+        QFAIL("the import did not fail");
+    } catch (const ImportError& e) {
+        QCOMPARE(e.text(), QStringLiteral("memória insuficiente para ler a lista"));
+    }
+    QVERIFY(temporaryExisted);
+    QCOMPARE(digest(target), before);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+// A second import into the folder while the first is under way (here started from the first's progress
+// report) ends at once and says so; the first goes on and writes its database.
+void TestImportaBanco::testSecondImportWhileOneRuns()
+{
+    const QString list = write(Fixture::sample(), "csv utf-8 bom", "lista.csv");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    Importer first;
+    QString second;
+    int reports = 0;
+    first.progress = [&](const QString&) {
+        if (reports++ == 0) {
+            try {
+                Importer().run({list, QString(), m_data});
+                second = "gravado";
+            } catch (const ImportError& e) {
+                second = e.text();
+            }
+        }
+    };
+    ImportSummary summary;
+    QVERIFY_THROWS_NO_EXCEPTION(summary = first.run({list, QString(), m_data}));
+    QVERIFY(reports > 0);
+    QCOMPARE(second, QStringLiteral("já há uma importação em andamento nesta pasta (%1)").arg(m_data));
+    QCOMPARE(summary.products, 8);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+    // The lock went with the first: the next import runs.
+    QVERIFY_THROWS_NO_EXCEPTION(Importer().run({list, QString(), m_data}));
 }
 
 void TestImportaBanco::testProgram_data()
