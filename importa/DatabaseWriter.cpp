@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <unordered_map>
 
 namespace {
 
@@ -82,29 +83,37 @@ struct Equivalencias
 
 Equivalencias equivalenciasOf(const Catalogue& c)
 {
-    QHash<int, QString> nomes;
+    // Maps that grow with the list, as std::unordered_map (see Catalogue's indexes).
+    std::unordered_map<int, QString> nomes;
     for (const auto& sal : c.sais) {
-        nomes.insert(sal.code, sal.name);
+        nomes.emplace(sal.code, sal.name);
     }
-    QHash<int, QStringList> ingredientes;
+    std::unordered_map<int, QStringList> ingredientes;
     for (const auto& [product, sal] : c.productSal) {
-        ingredientes[product] << nomes.value(sal);
+        const auto nome = nomes.find(sal);
+        ingredientes[product] << (nome != nomes.end() ? nome->second : QString());
     }
     Equivalencias e;
-    QHash<QString, int> grupos;
+    std::unordered_map<QString, int> grupos;
     for (const auto& r : c.presentations) {
         // The row's own order pairs each ingredient with its amount ("50 MG + 12,5 MG").
-        const std::optional<Equivalencia::Leitura> lida =
-            Equivalencia::le(r.substances.isEmpty() ? ingredientes.value(r.product) : r.substances, r.text);
+        QStringList substances = r.substances;
+        if (substances.isEmpty()) {
+            const auto own = ingredientes.find(r.product);
+            if (own != ingredientes.end()) {
+                substances = own->second;
+            }
+        }
+        const std::optional<Equivalencia::Leitura> lida = Equivalencia::le(substances, r.text);
         if (!lida) {
             continue;
         }
-        auto at = grupos.constFind(lida->chave);
-        if (at == grupos.constEnd()) {
-            at = grupos.insert(lida->chave, int(e.grupos.size()) + 1);
-            e.grupos.emplace_back(*at, lida->descricao.left(1000));
+        auto at = grupos.find(lida->chave);
+        if (at == grupos.end()) {
+            at = grupos.emplace(lida->chave, int(e.grupos.size()) + 1).first;
+            e.grupos.emplace_back(at->second, lida->descricao.left(1000));
         }
-        e.linhas.push_back({r.code, *at, lida->conteudo});
+        e.linhas.push_back({r.code, at->second, lida->conteudo});
     }
     return e;
 }
