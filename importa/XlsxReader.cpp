@@ -283,7 +283,7 @@ template <class Handle> void XlsxReader::scanPart(Part& part, Handle handle)
             }
             handle(*xml, token);
         }
-    } catch (const XmlScanner::TooDeep& e) {
+    } catch (const XmlScanner::TooDeep&) {
         closePart(part);
         tooDeep(part.name);
     } catch (const XmlScanner::Malformed& e) {
