@@ -39,10 +39,10 @@ void Catalogue::Spellings::add(const QString& name)
 {
     auto it = counts.find(name);
     if (it == counts.end()) {
-        counts.insert(name, 1);
+        counts.emplace(name, 1);
         order << name;
     } else {
-        ++it.value();
+        ++it->second;
     }
 }
 
@@ -51,8 +51,8 @@ QString Catalogue::Spellings::best() const
     QString best;
     int most = 0;
     for (const QString& name : order) { // ties go to the spelling seen first
-        if (counts.value(name) > most) {
-            most = counts.value(name);
+        if (counts.at(name) > most) {
+            most = counts.at(name);
             best = name;
         }
     }
@@ -263,45 +263,45 @@ QString Catalogue::add(const ListRecord& r)
 
     auto lab = m_labIndex.find(cnpj);
     if (lab == m_labIndex.end()) {
-        lab = m_labIndex.insert(cnpj, int(m_labs.size()));
+        lab = m_labIndex.emplace(cnpj, int(m_labs.size())).first;
         m_labs.emplace_back();
     }
-    m_labs[size_t(lab.value())].names.add(r.laboratorio);
+    m_labs[size_t(lab->second)].names.add(r.laboratorio);
 
     const QString productKey = r.produto + QChar(0x1F) + cnpj;
     auto product = m_productIndex.find(productKey);
     if (product == m_productIndex.end()) {
-        product = m_productIndex.insert(productKey, int(m_products.size()));
-        m_products.push_back({r.produto, lab.value(), {}, {}, {}, false});
+        product = m_productIndex.emplace(productKey, int(m_products.size())).first;
+        m_products.push_back({r.produto, lab->second, {}, {}, {}, false});
     }
-    ProductWork& p = m_products[size_t(product.value())];
+    ProductWork& p = m_products[size_t(product->second)];
     if (!r.tipo.isEmpty()) {
         p.tipos.add(r.tipo);
     }
     for (const QString& name : substances) {
         auto sal = m_salIndex.find(name);
         if (sal == m_salIndex.end()) {
-            sal = m_salIndex.insert(name, int(m_salIndex.size()));
+            sal = m_salIndex.emplace(name, int(m_salIndex.size())).first;
             sais.push_back({int(sais.size()) + 1, name});
         }
-        p.sais.insert(sal.value());
+        p.sais.insert(sal->second);
     }
     if (!subgroupKey.isEmpty()) {
         auto sub = m_subgroupIndex.find(subgroupKey);
         if (sub == m_subgroupIndex.end()) {
-            sub = m_subgroupIndex.insert(subgroupKey, int(m_subgroups.size()));
+            sub = m_subgroupIndex.emplace(subgroupKey, int(m_subgroups.size())).first;
             m_subgroups.push_back({groupCode, {}});
         }
-        m_subgroups[size_t(sub.value())].names.add(subgroupName);
-        p.subgroups.insert(sub.value());
+        m_subgroups[size_t(sub->second)].names.add(subgroupName);
+        p.subgroups.insert(sub->second);
     }
     // A list spells its types a few ways only: each is looked at once.
     static const QRegularExpression reference(QStringLiteral("\\bREFERENCIA\\b"));
-    auto isReference = m_referenceTipos.constFind(r.tipo);
-    if (isReference == m_referenceTipos.constEnd()) {
-        isReference = m_referenceTipos.insert(r.tipo, reference.match(ListText::fold(r.tipo)).hasMatch());
+    auto isReference = m_referenceTipos.find(r.tipo);
+    if (isReference == m_referenceTipos.end()) {
+        isReference = m_referenceTipos.emplace(r.tipo, reference.match(ListText::fold(r.tipo)).hasMatch()).first;
     }
-    if (isReference.value()) {
+    if (isReference->second) {
         p.reference = true;
     }
 
@@ -361,17 +361,17 @@ QString Catalogue::add(const ListRecord& r)
         drop(QStringLiteral("CÓDIGO GGREM que não tem 15 dígitos"), r.row);
     }
 
-    const QString presentationKey = QString::number(product.value()) + QChar(0x1F) + r.apresentacao;
+    const QString presentationKey = QString::number(product->second) + QChar(0x1F) + r.apresentacao;
     auto presentation = m_presentationIndex.find(presentationKey);
     if (presentation == m_presentationIndex.end()) {
-        m_presentationIndex.insert(presentationKey, int(presentations.size()));
-        presentations.push_back({int(presentations.size()) + 1, product.value() + 1, r.apresentacao, eans,
+        m_presentationIndex.emplace(presentationKey, int(presentations.size()));
+        presentations.push_back({int(presentations.size()) + 1, product->second + 1, r.apresentacao, eans,
                                  std::move(prices), r.tarja, hospitalar, std::move(factoryPrices), registro, ggrem,
                                  isento, naoComercializado, substances});
     } else {
         // A repeated row adds what the first one lacked.
         ++m_repeated;
-        Presentation& known = presentations[size_t(presentation.value())];
+        Presentation& known = presentations[size_t(presentation->second)];
         for (const QString& ean : std::as_const(eans)) {
             if (!known.eans.contains(ean)) {
                 known.eans << ean;
@@ -409,7 +409,7 @@ void Catalogue::finish()
     for (size_t i = 0; i < m_labs.size(); ++i) {
         labs.push_back({int(i) + 1, m_labs[i].names.best()});
     }
-    QHash<QString, int> groupIndex;
+    std::unordered_map<QString, int> groupIndex;
     std::vector<int> subgroupGroup(m_subgroups.size());
     std::vector<int> subgroupCode(m_subgroups.size());
     std::vector<int> perGroup;
@@ -418,13 +418,13 @@ void Catalogue::finish()
         const QString key = groupKey(group);
         auto it = groupIndex.find(key);
         if (it == groupIndex.end()) {
-            it = groupIndex.insert(key, int(groups.size()) + 1);
+            it = groupIndex.emplace(key, int(groups.size()) + 1).first;
             const QString name = m_groupNames.value(key);
-            groups.push_back({it.value(), name.isEmpty() ? group : group + QStringLiteral(" - ") + name});
+            groups.push_back({it->second, name.isEmpty() ? group : group + QStringLiteral(" - ") + name});
             perGroup.push_back(0);
         }
-        subgroupGroup[i] = it.value();
-        subgroupCode[i] = ++perGroup[size_t(it.value() - 1)];
+        subgroupGroup[i] = it->second;
+        subgroupCode[i] = ++perGroup[size_t(it->second - 1)];
         subgroups.push_back({subgroupGroup[i], subgroupCode[i], m_subgroups[i].names.best()});
     }
     std::map<std::set<int>, std::vector<int>> bySais; // products (codes) holding exactly a set of ingredients
@@ -464,19 +464,19 @@ QStringList Catalogue::addPathologies(const QString& path)
     QStringList warnings;
     CsvReader reader(path);
     reader.selectSheet(0);
-    QHash<QString, std::vector<int>> productsBySal; // folded ingredient name -> products
+    std::unordered_map<QString, std::vector<int>> productsBySal; // folded ingredient name -> products
     for (const auto& [product, sal] : productSal) {
         productsBySal[ListText::fold(sais[size_t(sal - 1)].name)].push_back(product);
     }
-    QHash<QString, int> index; // folded pathology name -> code
+    std::unordered_map<QString, int> index; // folded pathology name -> code
     auto pathology = [&](const QString& name) {
         const QString key = ListText::fold(name);
         auto it = index.find(key);
         if (it == index.end()) {
-            it = index.insert(key, int(pathologies.size()) + 1);
-            pathologies.push_back({it.value(), name});
+            it = index.emplace(key, int(pathologies.size()) + 1).first;
+            pathologies.push_back({it->second, name});
         }
-        return it.value();
+        return it->second;
     };
     std::set<std::pair<int, int>> links;
     std::set<std::pair<int, int>> related;
@@ -516,12 +516,12 @@ QStringList Catalogue::addPathologies(const QString& path)
             }
             continue;
         }
-        const auto found = productsBySal.constFind(ListText::fold(cells.at(1)));
-        if (found == productsBySal.constEnd()) {
+        const auto found = productsBySal.find(ListText::fold(cells.at(1)));
+        if (found == productsBySal.end()) {
             warn(QStringLiteral("nenhum produto da lista tem a substância %1").arg(cells.at(1)));
             continue;
         }
-        for (const int product : found.value()) {
+        for (const int product : found->second) {
             links.insert({product, code});
         }
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,7 +151,7 @@ public:
 private:
     struct Spellings
     {
-        QHash<QString, int> counts;
+        std::unordered_map<QString, int> counts;
         QStringList order;
         void add(const QString& name);
         QString best() const;
@@ -180,15 +181,17 @@ private:
     QHash<QString, QString> m_groupNames;
     QMap<QString, int> m_dropped;
     QMap<QString, QList<int>> m_droppedRows;
-    QHash<QString, int> m_labIndex;
+    // The indexes grow with the list: std::unordered_map, as Qt 6.4's QHash inserts in a noexcept function,
+    // where running out of memory ends the process instead of the import.
+    std::unordered_map<QString, int> m_labIndex;
     std::vector<LabWork> m_labs;
-    QHash<QString, int> m_productIndex;
+    std::unordered_map<QString, int> m_productIndex;
     std::vector<ProductWork> m_products;
-    QHash<QString, int> m_presentationIndex;
-    QHash<QString, int> m_salIndex;
-    QHash<QString, int> m_subgroupIndex;
+    std::unordered_map<QString, int> m_presentationIndex;
+    std::unordered_map<QString, int> m_salIndex;
+    std::unordered_map<QString, int> m_subgroupIndex;
     std::vector<SubgroupWork> m_subgroups;
-    QHash<QString, bool> m_referenceTipos; // type as written -> whether it names a reference drug
+    std::unordered_map<QString, bool> m_referenceTipos; // type as written -> whether it names a reference drug
     int m_rowsWithoutClass = 0;
     int m_repeated = 0;
 };

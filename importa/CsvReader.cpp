@@ -7,6 +7,29 @@
 #include <QFile>
 #include <QStringDecoder>
 
+namespace {
+
+// A byte-order mark of UTF-16, or most of the first bytes NUL in every second place (the high bytes of
+// ASCII characters) and none in the others.
+bool isUtf16(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        return true;
+    }
+    const qsizetype n = qMin<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (n < 8) {
+        return false;
+    }
+    qsizetype nul[2] = {0, 0};
+    for (qsizetype i = 0; i < n; ++i) {
+        nul[i % 2] += bytes[i] == '\0' ? 1 : 0;
+    }
+    const qsizetype pairs = n / 2;
+    return (nul[0] == 0 && nul[1] * 4 >= pairs * 3) || (nul[1] == 0 && nul[0] * 4 >= pairs * 3);
+}
+
+} // namespace
+
 CsvReader::CsvReader(const QString& path)
 {
     QFile file(path);
@@ -16,6 +39,9 @@ CsvReader::CsvReader(const QString& path)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         throw ImportError(QStringLiteral("erro ao ler o arquivo %1: %2").arg(path, file.errorString()));
+    }
+    if (isUtf16(bytes)) {
+        throw ImportError(QStringLiteral("o arquivo é um texto em UTF-16: salve o arquivo como UTF-8 ou Windows-1252"));
     }
     // A text file has no NUL byte; anything with one is some other kind of file.
     const qsizetype nul = bytes.indexOf('\0');
@@ -74,7 +100,24 @@ bool CsvReader::next(SheetRow& row)
     bool wasQuoted = false; // the current field began with a quote
     const QChar* text = m_text.constData();
     const QChar quote = QLatin1Char('"');
+    const qsizetype rowStart = m_pos;
+    auto withinLimits = [&] {
+        if (m_pos - rowStart > kMaxRow) {
+            throw ImportError(QStringLiteral("a linha passa de %1 caracteres, o limite de uma linha: o arquivo "
+                                             "não é uma lista de preços comum")
+                                  .arg(kMaxRow),
+                              row.number);
+        }
+        if (cell.size() > kMaxCell) {
+            throw ImportError(QStringLiteral("o campo %1 passa de %2 caracteres, o limite de um campo: o arquivo "
+                                             "não é uma lista de preços comum")
+                                  .arg(row.cells.size() + 1)
+                                  .arg(kMaxCell),
+                              row.number);
+        }
+    };
     while (m_pos < size) {
+        withinLimits();
         const QChar c = text[m_pos++];
         if (quoted) {
             if (c == quote) {
@@ -112,6 +155,7 @@ bool CsvReader::next(SheetRow& row)
         throw ImportError(QStringLiteral("o arquivo termina dentro de um campo entre aspas: está truncado"),
                           row.number);
     }
+    withinLimits();
     row.cells << cell;
     return true;
 }

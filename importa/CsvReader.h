@@ -20,6 +20,11 @@ public:
     bool keepsEmptyCells() const override { return true; }
     int progress() const override;
 
+    /// The longest row (its characters, line breaks inside quotes included) and the longest field read: far
+    /// above any real list's, and what keeps a damaged file from growing one row without end.
+    static constexpr qsizetype kMaxRow = 64 * 1024;
+    static constexpr qsizetype kMaxCell = 32 * 1024;
+
     /// "UTF-8" or "Windows-1252": how the bytes were read.
     QString encoding() const { return m_encoding; }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <unordered_map>
 
 namespace {
 
@@ -82,29 +83,37 @@ struct Equivalencias
 
 Equivalencias equivalenciasOf(const Catalogue& c)
 {
-    QHash<int, QString> nomes;
+    // Maps that grow with the list, as std::unordered_map (see Catalogue's indexes).
+    std::unordered_map<int, QString> nomes;
     for (const auto& sal : c.sais) {
-        nomes.insert(sal.code, sal.name);
+        nomes.emplace(sal.code, sal.name);
     }
-    QHash<int, QStringList> ingredientes;
+    std::unordered_map<int, QStringList> ingredientes;
     for (const auto& [product, sal] : c.productSal) {
-        ingredientes[product] << nomes.value(sal);
+        const auto nome = nomes.find(sal);
+        ingredientes[product] << (nome != nomes.end() ? nome->second : QString());
     }
     Equivalencias e;
-    QHash<QString, int> grupos;
+    std::unordered_map<QString, int> grupos;
     for (const auto& r : c.presentations) {
         // The row's own order pairs each ingredient with its amount ("50 MG + 12,5 MG").
-        const std::optional<Equivalencia::Leitura> lida =
-            Equivalencia::le(r.substances.isEmpty() ? ingredientes.value(r.product) : r.substances, r.text);
+        QStringList substances = r.substances;
+        if (substances.isEmpty()) {
+            const auto own = ingredientes.find(r.product);
+            if (own != ingredientes.end()) {
+                substances = own->second;
+            }
+        }
+        const std::optional<Equivalencia::Leitura> lida = Equivalencia::le(substances, r.text);
         if (!lida) {
             continue;
         }
-        auto at = grupos.constFind(lida->chave);
-        if (at == grupos.constEnd()) {
-            at = grupos.insert(lida->chave, int(e.grupos.size()) + 1);
-            e.grupos.emplace_back(*at, lida->descricao.left(1000));
+        auto at = grupos.find(lida->chave);
+        if (at == grupos.end()) {
+            at = grupos.emplace(lida->chave, int(e.grupos.size()) + 1).first;
+            e.grupos.emplace_back(at->second, lida->descricao.left(1000));
         }
-        e.linhas.push_back({r.code, *at, lida->conteudo});
+        e.linhas.push_back({r.code, at->second, lida->conteudo});
     }
     return e;
 }
@@ -470,13 +479,18 @@ void DatabaseWriter::removeLeftovers(const QString& folder)
 
 namespace {
 
-// Runs f, its engine errors and the builder's own as ImportError.
-template <typename F> void translated(F f)
+// Runs f, its engine errors and the builder's own as ImportError. A fault of the file system is said first
+// in Portuguese, naming the folder; the engine's English goes on a line of its own below.
+template <typename F> void translated(const QString& folder, F f)
 {
     try {
         f();
     } catch (const DatabaseError& e) {
-        if (e.code() == 0) { // the builder's own: a check, a refused text, the file system
+        const QString fault = DatabaseWriter::fileSystemFault(folder, e.osError());
+        if (!fault.isEmpty()) {
+            throw ImportError(fault + QLatin1Char('\n') + e.message());
+        }
+        if (e.code() == 0) { // the builder's own: a check, a refused text
             throw ImportError(e.message());
         }
         throw ImportError(QStringLiteral("erro do Firebird ao gravar o banco de dados: %1").arg(e.message()));
@@ -485,14 +499,39 @@ template <typename F> void translated(F f)
 
 } // namespace
 
-DatabaseWriter::DatabaseWriter(const QString& folder)
+QString DatabaseWriter::fileSystemFault(const QString& folder, int osError)
+{
+    switch (osError) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("sem permissão para gravar na pasta de dados %1").arg(folder);
+    case EROFS:
+        return QStringLiteral("a pasta de dados %1 fica num disco que só pode ser lido").arg(folder);
+    case ENOSPC:
+        return QStringLiteral("o disco da pasta de dados %1 está cheio").arg(folder);
+    case EDQUOT:
+        return QStringLiteral("acabou a cota de disco deste usuário na pasta de dados %1").arg(folder);
+    case EFBIG:
+        return QStringLiteral("o banco de dados passa do tamanho de arquivo permitido na pasta de dados %1")
+            .arg(folder);
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("a pasta de dados %1 não existe").arg(folder);
+    case EIO:
+        return QStringLiteral("erro de leitura ou gravação no disco da pasta de dados %1").arg(folder);
+    default:
+        return QString();
+    }
+}
+
+DatabaseWriter::DatabaseWriter(const QString& folder) : m_folder(folder)
 {
     const QFileInfo dir(folder);
     if (!dir.isDir()) {
         throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(folder));
     }
     removeLeftovers(dir.absoluteFilePath());
-    translated([&] {
+    translated(m_folder, [&] {
         m_builder = std::make_unique<DatabaseBuilder>(QDir(dir.absoluteFilePath()).filePath(databaseFileName()));
         m_settled = std::make_unique<Settled>(*m_builder);
     });
@@ -502,12 +541,12 @@ DatabaseWriter::~DatabaseWriter() = default;
 
 void DatabaseWriter::writeSettled(const std::vector<Catalogue::Presentation>& added)
 {
-    translated([&] { m_settled->write(added, m_settled->written, false, [this] { ++m_settled->rows; }); });
+    translated(m_folder, [&] { m_settled->write(added, m_settled->written, false, [this] { ++m_settled->rows; }); });
 }
 
 void DatabaseWriter::finish(const Catalogue& catalogue, const Progress& progress)
 {
-    translated([&] {
+    translated(m_folder, [&] {
         load(catalogue, *m_builder, *m_settled, progress);
         m_settled.reset(); // its statements end before the builder's transaction
         writeWordIndex(catalogue, *m_builder);

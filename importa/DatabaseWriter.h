@@ -37,6 +37,9 @@ public:
 
     /// The file this process builds the database in, in the folder: ".mxskin99.skn.<pid>.tmp".
     static QString temporaryFile(const QString& folder);
+    /// The sentence for a fault of the file system (an errno the engine or the system reported) while
+    /// writing into folder; empty for an error of no such kind.
+    static QString fileSystemFault(const QString& folder, int osError);
     /// Removes the temporary files in the folder whose process no longer runs (and this process's own).
     static void removeLeftovers(const QString& folder);
 
@@ -44,6 +47,7 @@ private:
     struct Settled;
     static void load(const Catalogue& catalogue, DatabaseBuilder& db, Settled& settled, const Progress& progress);
 
+    QString m_folder;
     std::unique_ptr<DatabaseBuilder> m_builder;
     std::unique_ptr<Settled> m_settled;
 };

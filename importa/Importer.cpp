@@ -6,14 +6,18 @@
 #include "DatabaseWriter.h"
 #include "ImportaResources.h"
 #include "ImportError.h"
+#include "Paths.h"
 #include "PriceList.h"
 #include "ReadAhead.h"
 #include "XlsReader.h"
 #include "XlsxReader.h"
 
+#include <new>
 #include <optional>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 int ImportSummary::skippedTotal() const
 {
@@ -135,7 +139,41 @@ void Importer::count(ImportProgress::Stage stage, qint64 done, qint64 total, int
     }
 }
 
+QString Importer::lockFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral(".%1.importa.lock").arg(databaseFileName()));
+}
+
 ImportSummary Importer::run(const Options& options)
+{
+    if (!QFileInfo(options.folder).isDir()) {
+        throw ImportError(QStringLiteral("a pasta de dados %1 não existe").arg(options.folder));
+    }
+    // Two imports into one folder would each build a database and rename it over the other's: the second
+    // ends here instead. A lock left by an import that died is taken over (its process is gone); one held
+    // by a running import never goes stale by age, however long that import takes.
+    QLockFile lock(lockFile(options.folder));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        switch (lock.error()) {
+        case QLockFile::LockFailedError:
+            throw ImportError(QStringLiteral("já há uma importação em andamento nesta pasta (%1)").arg(options.folder));
+        case QLockFile::PermissionError:
+            throw ImportError(QStringLiteral("sem permissão para gravar na pasta de dados %1").arg(options.folder));
+        default:
+            throw ImportError(QStringLiteral("não foi possível criar o arquivo de trava %1 na pasta de dados")
+                                  .arg(lockFile(options.folder)));
+        }
+    }
+    try {
+        return import(options);
+    } catch (const std::bad_alloc&) {
+        // Everything the import made is gone by now, its temporary database too, as the stack unwound.
+        throw ImportError(QStringLiteral("memória insuficiente para ler a lista"));
+    }
+}
+
+ImportSummary Importer::import(const Options& options)
 {
     ImportSummary summary;
     auto say = [&](const QString& line) {

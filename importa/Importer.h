@@ -73,12 +73,17 @@ public:
     std::function<void(const ImportProgress& step)> progressCount;
 
     /// Raises ImportError when the list cannot be read or the database cannot be written; the database in
-    /// the folder is then left as it was.
+    /// the folder is then left as it was. One import at a time writes a folder: while another holds its lock
+    /// file (lockFile()), this one ends at once. Running out of memory ends it too, its temporary file removed.
     ImportSummary run(const Options& options);
+
+    /// The lock file an import holds in the data folder while it runs.
+    static QString lockFile(const QString& folder);
 
     /// The shipped table of the classification's second-level names.
     static QHash<QString, QString> groupNames();
 
 private:
     void count(ImportProgress::Stage stage, qint64 done, qint64 total, int permille) const;
+    ImportSummary import(const Options& options);
 };

@@ -9,39 +9,39 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// The data folder that a configuration file names; empty with a message when there is none to write.
-QString folderNamedBy(const QString& ini, QString& error)
+QString PastaDados::nomeadaPor(const QString& ini, QString& erro)
 {
     QString caminho;
     try {
         caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
     } catch (const FileReadError& e) {
-        error = e.reason();
+        erro = e.reason();
         return QString();
     }
     if (caminho.isEmpty()) {
-        error = QStringLiteral("nenhuma pasta de dados: %1 não tem [Skins] Caminho").arg(ini);
+        erro = QStringLiteral("nenhuma pasta de dados: %1 não tem [Skins] Caminho").arg(ini);
         return QString();
     }
     // "host:/path" names a database on a server: an import writes files on this machine only.
     if (!databaseServer(caminho).isEmpty()) {
-        error = QStringLiteral("a pasta de dados %1 fica num servidor; a lista é importada no servidor").arg(caminho);
+        erro = QStringLiteral("a pasta de dados %1 fica num servidor; a lista é importada no servidor").arg(caminho);
         return QString();
     }
     return localPath(caminho);
 }
 
-} // namespace
+QString PastaDados::iniDoSistema(const QString& executableFolder)
+{
+    return localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile);
+}
 
 PastaDados PastaDados::padrao(const QString& executableFolder)
 {
     PastaDados p;
-    p.m_systemIni = localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile);
+    p.m_systemIni = iniDoSistema(executableFolder);
     p.m_userIni = userConfigFolder() + QLatin1Char('/') + TDM::kConfigFile;
     if (QFileInfo::exists(p.m_userIni)) {
-        p.m_pasta = folderNamedBy(p.m_userIni, p.m_erro);
+        p.m_pasta = nomeadaPor(p.m_userIni, p.m_erro);
     } else {
         p.m_pasta = userDataFolder();
         p.m_adotar = true;
@@ -65,7 +65,7 @@ QString PastaDados::skin() const
         return beside;
     }
     QString unused;
-    const QString systemFolder = folderNamedBy(m_systemIni, unused);
+    const QString systemFolder = nomeadaPor(m_systemIni, unused);
     return systemFolder.isEmpty() ? QString() : systemFolder + QLatin1Char('/') + skinFileName();
 }
 
@@ -75,7 +75,7 @@ QString PastaDados::adota()
         return QString();
     }
     QString unused;
-    const QString systemFolder = folderNamedBy(m_systemIni, unused);
+    const QString systemFolder = nomeadaPor(m_systemIni, unused);
     const QString skin = QLatin1Char('/') + skinFileName();
     if (!systemFolder.isEmpty() && !QFileInfo::exists(m_pasta + skin) &&
         QFile::copy(systemFolder + skin, m_pasta + skin)) {

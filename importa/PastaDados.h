@@ -16,6 +16,8 @@ public:
     QString erro() const { return m_erro; }
     /// The user has no Zelquimo.INI yet: adota() writes one.
     bool semConfiguracao() const { return m_adotar; }
+    /// The user's Zelquimo.INI, which adota() writes.
+    QString iniDoUsuario() const { return m_userIni; }
 
     /// Makes the folder when it is missing; false with erro() set when it cannot be made.
     bool cria();
@@ -25,6 +27,12 @@ public:
     QString adota();
     /// The skin file the window is drawn with: the one beside the database, else the system's.
     QString skin() const;
+
+    /// The data folder that a configuration file names; empty with erro saying why when there is none to
+    /// write (a missing or unreadable file, no Caminho, a folder on a server).
+    static QString nomeadaPor(const QString& ini, QString& erro);
+    /// The system's Zelquimo.INI, beside the programs.
+    static QString iniDoSistema(const QString& executableFolder);
 
 private:
     QString m_pasta;

@@ -157,6 +157,10 @@ XlsxReader::XlsxReader(const QString& path) : m_path(path)
         zip_error_init_with_code(&ze, error);
         const QString detail = QString::fromLocal8Bit(zip_error_strerror(&ze));
         zip_error_fini(&ze);
+        // It began as a zip does, so a zip without its directory (which comes last) was cut short.
+        if (error == ZIP_ER_NOZIP || error == ZIP_ER_EOF || error == ZIP_ER_INCONS) {
+            throw ImportError(QStringLiteral("o arquivo .xlsx está incompleto: baixe de novo"));
+        }
         throw ImportError(QStringLiteral("o arquivo .xlsx está corrompido ou incompleto (%1)").arg(detail));
     }
     m_fileSize = QFileInfo(path).size();
@@ -179,6 +183,15 @@ XlsxReader::~XlsxReader()
 void XlsxReader::damaged(const QString& detail) const
 {
     throw ImportError(QStringLiteral("o arquivo .xlsx está corrompido ou incompleto (%1)").arg(detail),
+                      m_lastRow > 0 ? m_lastRow + 1 : 0);
+}
+
+void XlsxReader::tooDeep(const QString& part) const
+{
+    throw ImportError(QStringLiteral("o arquivo .xlsx tem elementos aninhados em mais de %1 níveis, o limite, na "
+                                     "parte %2: não é uma planilha comum")
+                          .arg(XmlScanner::kMaxDepth)
+                          .arg(part),
                       m_lastRow > 0 ? m_lastRow + 1 : 0);
 }
 
@@ -270,6 +283,9 @@ template <class Handle> void XlsxReader::scanPart(Part& part, Handle handle)
             }
             handle(*xml, token);
         }
+    } catch (const XmlScanner::TooDeep&) {
+        closePart(part);
+        tooDeep(part.name);
     } catch (const XmlScanner::Malformed& e) {
         closePart(part);
         damaged(part.name + QStringLiteral(": ") + e.detail);
@@ -393,6 +409,8 @@ bool XlsxReader::next(SheetRow& row)
     }
     try {
         return nextRow(row);
+    } catch (const XmlScanner::TooDeep&) {
+        tooDeep(m_sheet.name);
     } catch (const XmlScanner::Malformed& e) {
         damaged(m_sheet.name + QStringLiteral(": ") + e.detail);
     }

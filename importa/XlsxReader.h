@@ -77,6 +77,7 @@ private:
     template <class Handle> void scanPart(Part& part, Handle handle);
     // Counts bytes more of part against the limits.
     void unpacked(const Part& part, qint64 bytes);
+    [[noreturn]] void tooDeep(const QString& part) const;
     [[noreturn]] void tooLarge(const QString& what, qint64 limit) const;
     void readWorkbook();
     bool nextRow(SheetRow& row);

@@ -439,6 +439,9 @@ XmlScanner::Step XmlScanner::startTag(Token& token)
     if (empty) {
         m_pendingEnd = true;
     } else {
+        if (m_open.size() == kMaxDepth) {
+            throw TooDeep{{QStringLiteral("<%1> no nível %2").arg(shown(qualified)).arg(kMaxDepth + 1)}};
+        }
         m_open.emplace_back(qualified);
     }
     token = Token::Start;

@@ -21,6 +21,11 @@ public:
     {
         QString detail;
     };
+    /// Elements nested deeper than kMaxDepth: no sheet needs it, and each open element costs memory.
+    struct TooDeep : Malformed
+    {
+    };
+    static constexpr size_t kMaxDepth = 64;
     enum class Token { Start, End, Text, EndOfDocument };
     /// Reads up to size bytes into buffer and returns how many; 0 at the end of the input.
     using Source = std::function<qint64(char* buffer, qint64 size)>;

@@ -9,12 +9,15 @@
 #include "EmbeddedEngine.h"
 #include "Importer.h"
 #include "ImportError.h"
-#include "IniFile.h"
+#include "PastaDados.h"
 #include "Paths.h"
+#include "ProgressLine.h"
 #include "TraducaoQt.h"
 
 #include <csignal>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,51 +40,6 @@ int fail(const QString& message, int status)
 {
     printTo(stderr, QStringLiteral("%1: erro: %2\n").arg(kProgram, message));
     return status;
-}
-
-// The data folder that the configuration file names; empty with a message when there is none to write.
-QString folderNamedBy(const QString& ini, QString& error)
-{
-    QString caminho;
-    try {
-        caminho = IniFile(ini).readString(QStringLiteral("Skins"), QStringLiteral("Caminho"));
-    } catch (const FileReadError& e) {
-        error = e.reason();
-        return QString();
-    }
-    if (caminho.isEmpty()) {
-        error = QStringLiteral("nenhuma pasta de dados: %1 não tem [Skins] Caminho; use --saida PASTA").arg(ini);
-        return QString();
-    }
-    // "host:/path" names a database on a server: the importer writes files on this machine only.
-    if (!databaseServer(caminho).isEmpty()) {
-        error = QStringLiteral("a pasta de dados %1 fica num servidor; rode o programa no servidor com --saida e a "
-                               "pasta local")
-                    .arg(caminho);
-        return QString();
-    }
-    return localPath(caminho);
-}
-
-// Points the user's Zelquimo at the folder the import wrote, with the system's skin beside the database.
-void adoptUserFolder(const QString& ini, const QString& folder, const QString& systemIni)
-{
-    QString unused;
-    const QString systemFolder = folderNamedBy(systemIni, unused);
-    const QString skin = QLatin1Char('/') + skinFileName();
-    if (!systemFolder.isEmpty() && !QFileInfo::exists(folder + skin) &&
-        QFile::copy(systemFolder + skin, folder + skin)) {
-        QFile::setPermissions(folder + skin,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
-    QFile file(ini);
-    if (!QDir().mkpath(QFileInfo(ini).path()) || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(QStringLiteral("[Skins]\r\nCaminho=%1\r\n").arg(folder).toUtf8()) < 0 || !file.flush()) {
-        printTo(stderr, QStringLiteral("%1: aviso: não foi possível gravar %2; aponte Caminho para %3\n")
-                            .arg(kProgram, ini, folder));
-        return;
-    }
-    printTo(stdout, QStringLiteral("Gravado %1: o Zelquimo deste usuário passa a usar a pasta %2\n").arg(ini, folder));
 }
 
 } // namespace
@@ -131,12 +89,10 @@ int main(int argc, char* argv[])
     }
 
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    const QString systemIni = localPath(TDM::installationFolder(executableFolder) + TDM::kConfigFile);
-    const QString userIni = userConfigFolder() + QLatin1Char('/') + TDM::kConfigFile;
     Importer::Options options;
     options.list = parser.positionalArguments().first();
     options.pathologies = parser.value(pathologies);
-    bool adopt = false;
+    std::optional<PastaDados> pasta;
     QString error;
     if (parser.isSet(output)) {
         options.folder = parser.value(output);
@@ -144,46 +100,66 @@ int main(int argc, char* argv[])
         if (::geteuid() != 0) {
             return fail(QStringLiteral("--sistema troca os dados de todos os usuários: só root pode usá-lo"), 2);
         }
-        options.folder = folderNamedBy(systemIni, error);
-    } else if (QFileInfo::exists(userIni)) {
-        options.folder = folderNamedBy(userIni, error);
+        options.folder = PastaDados::nomeadaPor(PastaDados::iniDoSistema(executableFolder), error);
     } else {
-        options.folder = userDataFolder();
-        adopt = true;
-        if (!QDir().mkpath(options.folder)) {
-            return fail(QStringLiteral("não foi possível criar a pasta %1").arg(options.folder), 1);
+        pasta = PastaDados::padrao(executableFolder);
+        if (pasta->semConfiguracao() && !pasta->cria()) {
+            return fail(pasta->erro(), 1);
         }
+        options.folder = pasta->pasta();
+        error = pasta->erro();
     }
     if (options.folder.isEmpty()) {
-        return fail(error, 2);
+        return fail(error + QStringLiteral("; para gravar aqui, use --saida PASTA"), 2);
     }
 
-    // The engine as the program prepares it: lock files in this user's own folder.
+    // The engine as the program prepares it: lock files in this user's own folder. Without one the engine
+    // would fall back to a folder shared by every user, in silence: the import stops instead.
     prepareEmbeddedEngine(executableFolder);
+    QString lockProblem = lockFolderProblem();
+    if (!lockProblem.isEmpty()) {
+        lockProblem[0] = lockProblem[0].toLower(); // it follows "erro: "
+        return fail(lockProblem, 1);
+    }
     DatabaseBuilder::removeOnEndSignals(DatabaseWriter::temporaryFile(options.folder));
 
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    std::optional<ProgressLine> line;
     Importer importer;
-    if (terminal) {
-        importer.progress = [](const QString& line) { printTo(stderr, QStringLiteral("\r\033[K") + line); };
+    if (::isatty(STDERR_FILENO) == 1) {
+        line.emplace();
+        importer.progress = [&line](const QString& text) { line->show(text); };
     }
     try {
         const ImportSummary summary = importer.run(options);
-        if (terminal) {
-            printTo(stderr, QStringLiteral("\r\033[K"));
+        if (line) {
+            line->clear();
         }
+        line.reset();
         printTo(stdout, QStringLiteral("Banco de dados gravado em %1\n")
                                 .arg(QDir(options.folder).absoluteFilePath(databaseFileName())) +
                             summary.text());
-        if (adopt) {
-            adoptUserFolder(userIni, options.folder, systemIni);
+        if (pasta && pasta->semConfiguracao()) {
+            const QString warning = pasta->adota();
+            if (warning.isEmpty()) {
+                printTo(stdout, QStringLiteral("Gravado %1: o Zelquimo deste usuário passa a usar a pasta %2\n")
+                                    .arg(pasta->iniDoUsuario(), options.folder));
+            } else {
+                printTo(stderr, QStringLiteral("%1: aviso: %2\n").arg(kProgram, warning));
+            }
         }
         return 0;
     } catch (const ImportError& e) {
-        if (terminal) {
-            printTo(stderr, QStringLiteral("\n"));
+        // The progress line ends first, so that the message starts a line of its own.
+        if (line) {
+            line->end();
         }
+        line.reset();
         printTo(stderr, QStringLiteral("%1: erro: %2\nO banco de dados não foi alterado.\n").arg(kProgram, e.text()));
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // After the import (the summary): the database is written by now.
+        line.reset();
+        printTo(stderr, QStringLiteral("%1: erro: memória insuficiente\n").arg(kProgram));
         return 1;
     }
 }

@@ -85,6 +85,9 @@ private slots:
     void testPathologies();
     void testFailureKeepsOldDatabase_data();
     void testFailureKeepsOldDatabase();
+    void testOutOfMemory_data();
+    void testOutOfMemory();
+    void testSecondImportWhileOneRuns();
     void testProgram_data();
     void testProgram();
     void testPublishedShapes_data();
@@ -639,9 +642,43 @@ void TestImportaBanco::testFailureKeepsOldDatabase_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
 
+    // Damage where a download went wrong: said as such, so that the user fetches the file again.
     QTest::newRow("xlsx cut short") << "xlsx"
                                     << "cut"
-                                    << "o arquivo .xlsx está corrompido ou incompleto";
+                                    << "o arquivo .xlsx está incompleto: baixe de novo";
+    QTest::newRow("xlsx cut inside its directory") << "xlsx"
+                                                   << "cut directory"
+                                                   << "o arquivo .xlsx está incompleto: baixe de novo";
+    QTest::newRow("web page saved as .xlsx") << "xlsx"
+                                             << "web page"
+                                             << "o arquivo é uma página da web, não a planilha: baixe de novo";
+    QTest::newRow("web page after a comment") << "csv utf-8 bom"
+                                              << "web page, comment first"
+                                              << "o arquivo é uma página da web, não a planilha: baixe de novo";
+    QTest::newRow("csv in UTF-16 with its mark") << "csv windows-1252"
+                                                 << "utf-16le bom"
+                                                 << "salve o arquivo como UTF-8 ou Windows-1252";
+    QTest::newRow("csv in UTF-16 without a mark") << "csv windows-1252"
+                                                  << "utf-16le"
+                                                  << "salve o arquivo como UTF-8 ou Windows-1252";
+    QTest::newRow("csv in big-endian UTF-16 without a mark") << "csv windows-1252"
+                                                             << "utf-16be"
+                                                             << "salve o arquivo como UTF-8 ou Windows-1252";
+    // Bounds on what one row may make the reader keep; %1 is the row the damage is in.
+    QTest::newRow("csv line without end") << "csv utf-8 bom"
+                                          << "long line"
+                                          << "linha %1: a linha passa de 65536 caracteres, o limite de uma linha";
+    QTest::newRow("csv field without end") << "csv windows-1252"
+                                           << "long field"
+                                           << "linha %1: o campo 3 passa de 32768 caracteres, o limite de um campo";
+    QTest::newRow("csv quoted field without end") << "csv utf-8 bom"
+                                                  << "long quoted field"
+                                                  << "linha %1: o campo 1 passa de 32768 caracteres, o limite de um "
+                                                     "campo";
+    QTest::newRow("xlsx nested too deep") << "xlsx inline"
+                                          << "deep"
+                                          << "linha %1: o arquivo .xlsx tem elementos aninhados em mais de 64 "
+                                             "níveis, o limite, na parte xl/worksheets/sheet1.xml";
     // The sheet's compressed bytes garbled two thirds in: the error comes while the rows are read.
     QTest::newRow("xlsx damaged inside the sheet") << "xlsx"
                                                    << "garble sheet"
@@ -693,11 +730,67 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     }
     QString list = write(f, format, "lista");
     QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    int at = 0; // the row the damage is in
+    if (damage == "deep") {
+        // 65 elements open inside a cell of the first row naming the laboratory.
+        for (int r = 0; r < f.rows.size() && at == 0; ++r) {
+            for (const Fixture::Cell& cell : f.rows.at(r)) {
+                if (cell.text == kAlfa) {
+                    at = r + 1;
+                    break;
+                }
+            }
+        }
+        QVERIFY(at > f.headerRow + 1);
+        const QString error =
+            Fixture::replaceInXlsx(list, "<t>" + kAlfa + "</t>", "<t>" + QString("<a>").repeated(65) + "</t>");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
     QFile file(list);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
     if (damage == "cut") {
         bytes.truncate(bytes.size() * 2 / 3);
+    } else if (damage == "cut directory") {
+        // The zip's directory comes last: cut in it, after every part's data.
+        const qsizetype directory = bytes.lastIndexOf("PK\x01\x02");
+        QVERIFY(directory > 0);
+        bytes.truncate(directory + 10);
+    } else if (damage == "web page") {
+        bytes = "\r\n<!DOCTYPE html>\r\n<html lang=\"pt-BR\"><head><title>Erro 404</title></head>\r\n<body>Página "
+                "não encontrada</body></html>\r\n";
+    } else if (damage == "web page, comment first") {
+        bytes = "\xEF\xBB\xBF<!-- gerado pelo portal -->\n<HTML>\n<BODY>Sessão expirada</BODY></HTML>\n";
+    } else if (damage.startsWith("utf-16")) {
+        const QString text = QString::fromLatin1(bytes); // the list's Windows-1252 bytes, accents aside
+        QByteArray wide;
+        if (damage == "utf-16le bom") {
+            wide = "\xFF\xFE";
+        }
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF);
+            const char high = char(c.unicode() >> 8);
+            if (damage == "utf-16be") {
+                wide.append(high).append(low);
+            } else {
+                wide.append(low).append(high);
+            }
+        }
+        bytes = wide;
+    } else if (damage == "long line" || damage == "long field" || damage == "long quoted field") {
+        // One more row below the list's: a line of many short fields, a field of 40,000 characters, or a
+        // quote never closed inside the limit.
+        if (!bytes.endsWith('\n')) {
+            bytes += "\r\n";
+        }
+        at = int(bytes.count('\n')) + 1;
+        if (damage == "long line") {
+            bytes += QByteArray("x;").repeated(40000) + "\r\n";
+        } else if (damage == "long field") {
+            bytes += "a;b;" + QByteArray(40000, 'c') + ";d\r\n";
+        } else {
+            bytes += "\"" + QByteArray("e\r\n").repeated(12000);
+        }
     } else if (damage == "cut inside header") {
         bytes.truncate(bytes.indexOf("(STATUS DO PRODUTO)"));
     } else if (damage == "garble sheet") {
@@ -719,6 +812,9 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     file.write(bytes);
     file.close();
 
+    if (message.contains("%1")) {
+        message = message.arg(at);
+    }
     try {
         importer.run({list, QString(), m_data});
         QFAIL("the import did not fail");
@@ -727,6 +823,75 @@ void TestImportaBanco::testFailureKeepsOldDatabase()
     }
     QCOMPARE(digest(target), before);
     QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+void TestImportaBanco::testOutOfMemory_data()
+{
+    QTest::addColumn<QString>("when"); // the progress line at which memory runs out
+
+    QTest::newRow("at the end of the list") << "Lendo a lista";
+    QTest::newRow("while the database is written") << "Gravando o banco de dados";
+}
+
+// Memory that runs out during an import (here the progress report's, while the temporary database exists)
+// ends it with its own sentence; the database that was there stays, and the temporary file and the lock go.
+void TestImportaBanco::testOutOfMemory()
+{
+    QFETCH(QString, when);
+
+    const QString good = write(Fixture::sample(), "xlsx", "anterior.xlsx");
+    QVERIFY2(!good.startsWith('!'), qPrintable(good));
+    QVERIFY_THROWS_NO_EXCEPTION(Importer().run({good, QString(), m_data}));
+    const QString target = QDir(m_data).filePath(databaseFileName());
+    const QByteArray before = digest(target);
+    QVERIFY(!before.isEmpty());
+
+    Importer importer;
+    bool temporaryExisted = false;
+    importer.progress = [&](const QString& line) {
+        if (line.startsWith(when)) {
+            temporaryExisted = !QDir(m_data).entryList({".mxskin99.skn.*.tmp"}, QDir::Files | QDir::Hidden).isEmpty();
+            throw std::bad_alloc();
+        }
+    };
+    try {
+        importer.run({good, QString(), m_data});
+        QFAIL("the import did not fail");
+    } catch (const ImportError& e) {
+        QCOMPARE(e.text(), QStringLiteral("memória insuficiente para ler a lista"));
+    }
+    QVERIFY(temporaryExisted);
+    QCOMPARE(digest(target), before);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+}
+
+// A second import into the folder while the first is under way (here started from the first's progress
+// report) ends at once and says so; the first goes on and writes its database.
+void TestImportaBanco::testSecondImportWhileOneRuns()
+{
+    const QString list = write(Fixture::sample(), "csv utf-8 bom", "lista.csv");
+    QVERIFY2(!list.startsWith('!'), qPrintable(list));
+    Importer first;
+    QString second;
+    int reports = 0;
+    first.progress = [&](const QString&) {
+        if (reports++ == 0) {
+            try {
+                Importer().run({list, QString(), m_data});
+                second = "gravado";
+            } catch (const ImportError& e) {
+                second = e.text();
+            }
+        }
+    };
+    ImportSummary summary;
+    QVERIFY_THROWS_NO_EXCEPTION(summary = first.run({list, QString(), m_data}));
+    QVERIFY(reports > 0);
+    QCOMPARE(second, QStringLiteral("já há uma importação em andamento nesta pasta (%1)").arg(m_data));
+    QCOMPARE(summary.products, 8);
+    QCOMPARE(QDir(m_data).entryList(QDir::Files | QDir::Hidden), QStringList{"mxskin99.skn"});
+    // The lock went with the first: the next import runs.
+    QVERIFY_THROWS_NO_EXCEPTION(Importer().run({list, QString(), m_data}));
 }
 
 void TestImportaBanco::testProgram_data()

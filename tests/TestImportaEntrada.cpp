@@ -187,6 +187,8 @@ QString scanned(const QByteArray& document, qsizetype chunk)
                 tokens << "T:" + xml.toString(xml.text());
             }
         }
+    } catch (const XmlScanner::TooDeep& e) {
+        return "too deep: " + e.detail;
     } catch (const XmlScanner::Malformed& e) {
         return "error: " + e.detail;
     }
@@ -579,6 +581,17 @@ void TestImportaEntrada::testXmlScanner_data()
     QTest::newRow("a second root") << QByteArray("<a/><b/>") << "error: um segundo elemento raiz <b>";
     QTest::newRow("CDATA outside the root") << QByteArray("<![CDATA[x]]><a/>") << "error: CDATA fora do elemento raiz";
     QTest::newRow("end tag with nothing open") << QByteArray("</a>") << "error: </a> não fecha o elemento aberto <>";
+    // Each open element is kept until it ends: 64 levels at most, far more than a sheet's 5.
+    const auto nested = [](int levels, const QByteArray& inside) {
+        return QByteArray("<a>").repeated(levels) + inside + QByteArray("</a>").repeated(levels);
+    };
+    const auto tokens = [](int levels, const QString& inside) {
+        return (QStringList(levels, "S:a") + QStringList(inside) + QStringList(levels, "E:a")).join('\n');
+    };
+    QTest::newRow("64 levels") << nested(63, "<a>x</a>") << tokens(63, "S:a\nT:x\nE:a");
+    QTest::newRow("an empty element below 64 levels") << nested(64, "<b/>") << tokens(64, "S:b\nE:b");
+    QTest::newRow("65 levels") << nested(64, "<b>x</b>") << "too deep: <b> no nível 65";
+    QTest::newRow("elements never closed") << QByteArray("<c>").repeated(100000) << "too deep: <c> no nível 65";
 }
 
 void TestImportaEntrada::testXmlScanner()

@@ -14,6 +14,7 @@
 #include "Transaction.h"
 
 #include <atomic>
+#include <cerrno>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,8 @@ private slots:
     void testWriteFailureKeepsTheDatabase_data();
     void testWriteFailureKeepsTheDatabase();
     void testProgressEndsAtTheTotal();
+    void testFileSystemFaults_data();
+    void testFileSystemFaults();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -350,6 +353,35 @@ void TestImportaEscrita::testProgressEndsAtTheTotal()
         QVERIFY(reports[i - 1].first < reports[i].first);
         QCOMPARE(reports[i - 1].second, rows);
     }
+}
+
+void TestImportaEscrita::testFileSystemFaults_data()
+{
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<QString>("sentence");
+
+    QTest::newRow("full disk") << ENOSPC << "o disco da pasta de dados /srv/dados está cheio";
+    QTest::newRow("quota") << EDQUOT << "acabou a cota de disco deste usuário na pasta de dados /srv/dados";
+    QTest::newRow("permission") << EACCES << "sem permissão para gravar na pasta de dados /srv/dados";
+    QTest::newRow("not permitted") << EPERM << "sem permissão para gravar na pasta de dados /srv/dados";
+    QTest::newRow("read-only disk") << EROFS << "a pasta de dados /srv/dados fica num disco que só pode ser lido";
+    QTest::newRow("missing folder") << ENOENT << "a pasta de dados /srv/dados não existe";
+    QTest::newRow("a file on the way") << ENOTDIR << "a pasta de dados /srv/dados não existe";
+    QTest::newRow("file size limit") << EFBIG
+                                     << "o banco de dados passa do tamanho de arquivo permitido na pasta de dados "
+                                        "/srv/dados";
+    QTest::newRow("disk error") << EIO << "erro de leitura ou gravação no disco da pasta de dados /srv/dados";
+    QTest::newRow("no system error") << 0 << "";
+    QTest::newRow("some other error") << EINVAL << "";
+}
+
+// The sentence that goes before the engine's text when the file system refused a write. A full disk cannot
+// be made without root here: its errno stands for it.
+void TestImportaEscrita::testFileSystemFaults()
+{
+    QFETCH(int, osError);
+    QFETCH(QString, sentence);
+    QCOMPARE(DatabaseWriter::fileSystemFault(QStringLiteral("/srv/dados"), osError), sentence);
 }
 
 QTEST_GUILESS_MAIN(TestImportaEscrita)

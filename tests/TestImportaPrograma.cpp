@@ -1,17 +1,24 @@
 // zelquimo-importa as an ordinary user runs it: where it writes by default, the permissions of what it
-// writes, the temporary files of killed runs, the end signals and the name its messages carry.
+// writes, the temporary files of killed runs, the end signals, the name its messages carry, the faults of
+// the file system said in Portuguese, one import at a time per folder and the progress line on a terminal.
 
 #include "ListaFixture.h"
 #include "Paths.h"
 #include "TestDatabase.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +69,11 @@ private slots:
     void endSignalRemovesItsOwnFile_data();
     void endSignalRemovesItsOwnFile();
     void messagesNameTheImporter();
+    void fileSystemFaults_data();
+    void fileSystemFaults();
+    void fileSizeLimit();
+    void oneImportAtATime();
+    void progressLineEndsFirst();
     void systemDataOnlyForRoot();
     void serverFolderIsRefused_data();
     void serverFolderIsRefused();
@@ -221,10 +233,12 @@ void TestImportaPrograma::endSignalRemovesItsOwnFile()
 // Every line the importer writes to standard error carries its own name, the engine's errors included.
 void TestImportaPrograma::messagesNameTheImporter()
 {
-    const QString notAFolder = m_dir->filePath(QStringLiteral("lista.csv"));
+    // A lock folder the importer may write, where the engine finds a folder in place of its first lock file.
+    const QString locks = m_dir->filePath(QStringLiteral("travas"));
+    QVERIFY(QDir().mkpath(locks + QStringLiteral("/fb_init")));
     QProcess program;
     QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), notAFolder + QStringLiteral("/trava"));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), locks);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE),
                   {m_list, QStringLiteral("--saida"), m_dir->filePath(QStringLiteral("dados"))});
@@ -233,6 +247,187 @@ void TestImportaPrograma::messagesNameTheImporter()
     const QString err = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("zelquimo-importa: erro 3355")), qPrintable(err));
     QVERIFY2(!err.contains(QLatin1String("Zelquimo:")), qPrintable(err));
+}
+
+void TestImportaPrograma::fileSystemFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("ordinaryUser"); // root may write anywhere
+    QTest::addColumn<QString>("message");   // %1: the folder at fault
+
+    const QString before = QStringLiteral("zelquimo-importa: erro: %1\n");
+    const QString during = QStringLiteral("zelquimo-importa: erro: %1\nO banco de dados não foi alterado.\n");
+    const QString unusable = QStringLiteral("a pasta de travas do banco de dados não pode ser usada (%1): %2");
+    QTest::newRow("no private lock folder")
+        << "cache is a file" << false << before.arg(unusable.arg("não existe e não pôde ser criada", "%1"));
+    QTest::newRow("lock folder under a file")
+        << "lock under a file" << false << before.arg(unusable.arg("não existe e não pôde ser criada", "%1"));
+    QTest::newRow("lock folder not writable")
+        << "lock read-only" << true << before.arg(unusable.arg("sem permissão", "%1"));
+    QTest::newRow("data folder missing") << "data missing" << false << during.arg("a pasta de dados %1 não existe");
+    QTest::newRow("data folder not writable")
+        << "data read-only" << true << during.arg("sem permissão para gravar na pasta de dados %1");
+}
+
+// A folder the importer cannot use is named, with the cause, in Portuguese, before the engine is asked.
+void TestImportaPrograma::fileSystemFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, ordinaryUser);
+    QFETCH(QString, message);
+    if (ordinaryUser && ::geteuid() == 0) {
+        QSKIP("root may write into any folder: run the suite as an ordinary user");
+    }
+
+    QString data = m_dir->filePath(QStringLiteral("dados"));
+    QString atFault = data;
+    QProcessEnvironment env = environment();
+    if (fault == "cache is a file") {
+        atFault = m_dir->filePath(QStringLiteral("cache"));
+        QFile file(atFault);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (fault == "lock under a file") {
+        atFault = m_list + QStringLiteral("/travas");
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), atFault);
+    } else if (fault == "lock read-only") {
+        atFault = m_dir->filePath(QStringLiteral("travas"));
+        QVERIFY(QDir().mkpath(atFault));
+        QVERIFY(QFile::setPermissions(atFault, QFile::ReadOwner | QFile::ExeOwner));
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), atFault);
+    } else if (fault == "data missing") {
+        data = atFault = m_dir->filePath(QStringLiteral("nenhuma"));
+    } else if (fault == "data read-only") {
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    if (fault == "cache is a file") {
+        atFault += QStringLiteral("/zelquimo"); // this user's lock folder would be made there
+    }
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), {m_list, QStringLiteral("--saida"), data});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message.arg(atFault));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(data + QLatin1Char('/') + kTarget));
+}
+
+// The engine meets a fault of the file system while it writes (here a file size limit, which an ordinary
+// user can set, as a full disk needs a file system of its own): the cause and the folder first, in
+// Portuguese, the engine's own text on the lines after, and no temporary file left.
+void TestImportaPrograma::fileSizeLimit()
+{
+    const QString data = m_dir->filePath(QStringLiteral("dados"));
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);                // the write fails with EFBIG instead of ending the process
+        const rlimit limit{1100 * 1024, 1100 * 1024}; // above the engine's lock files, below a database
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), {m_list, QStringLiteral("--saida"), data});
+    QVERIFY(program.waitForFinished(120000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1, qPrintable(err));
+    const QString first =
+        QStringLiteral("zelquimo-importa: erro: o banco de dados passa do tamanho de arquivo permitido na pasta de "
+                       "dados %1\n")
+            .arg(data);
+    // The engine's log line may come before, as the error happens; the message starts a line of its own.
+    const qsizetype at = err.indexOf(first);
+    QVERIFY2(at == 0 || (at > 0 && err.at(at - 1) == QLatin1Char('\n')), qPrintable(err));
+    const QString message = err.mid(at + first.size());
+    QVERIFY2(message.startsWith(QStringLiteral("I/O error during ")), qPrintable(err)); // the engine's text below
+    QVERIFY2(message.endsWith(QStringLiteral("\nO banco de dados não foi alterado.\n")), qPrintable(err));
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// On a terminal the progress shows on one line without a line end; the engine's error, which it writes to
+// standard error as it happens, and the importer's message each start a line of their own.
+void TestImportaPrograma::progressLineEndsFirst()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QByteArray terminal = ::ptsname(master);
+    const QString data = m_dir->filePath(QStringLiteral("dados"));
+    const QString list = m_dir->filePath(QStringLiteral("grande.csv"));
+    const QString error = ListaFixture::large(30000).writeCsv(list, ListaFixture::Encoding::Utf8);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setChildProcessModifier([terminal] {
+        const int slave = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+        ::dup2(slave, STDERR_FILENO);
+        std::signal(SIGXFSZ, SIG_IGN);
+        // A new database is a few MB, a list of 30,000 rows some 30 MB.
+        const rlimit limit{16 << 20, 16 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(QStringLiteral(ZELQUIMO_IMPORTA_EXE), {list, QStringLiteral("--saida"), data});
+    QVERIFY(program.waitForStarted());
+    // Read as it comes, so that the terminal's buffer never fills.
+    QByteArray shown;
+    const auto drain = [&] {
+        pollfd p{master, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            shown.append(buffer, qsizetype(n));
+        }
+    };
+    while (!program.waitForFinished(50)) {
+        drain();
+    }
+    drain();
+    ::close(master);
+    const QString text = QString::fromUtf8(shown);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1, qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\033[KLendo a lista: ")), qPrintable(text));
+    for (const QString& start : {QStringLiteral("zelquimo-importa: erro 335544344"),
+                                 QStringLiteral("zelquimo-importa: erro: o banco de dados passa do tamanho")}) {
+        const qsizetype at = text.indexOf(start);
+        QVERIFY2(at > 0, qPrintable(text));
+        QVERIFY2(text.at(at - 1) == QLatin1Char('\n'), qPrintable(text));
+        // Nothing of a progress line between that line's start and the message.
+        const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), at - 1) + 1;
+        QVERIFY2(!text.mid(lineStart, at - lineStart).contains(QStringLiteral("Lendo")), qPrintable(text));
+    }
+}
+
+// An import holds a lock file in the data folder while it runs: a second one ends at once and says so; a
+// lock left by an import that died does not stop the next.
+void TestImportaPrograma::oneImportAtATime()
+{
+    const QString data = m_dir->filePath(QStringLiteral("dados"));
+    const QString lockPath = data + QStringLiteral("/.mxskin99.skn.importa.lock");
+    {
+        QLockFile running(lockPath);
+        QVERIFY(running.tryLock(0));
+        QCOMPARE(run({m_list, QStringLiteral("--saida"), data}), 1);
+        QCOMPARE(m_err, QStringLiteral("zelquimo-importa: erro: já há uma importação em andamento nesta pasta (%1)\n"
+                                       "O banco de dados não foi alterado.\n")
+                            .arg(data));
+        QVERIFY(m_out.isEmpty());
+        QVERIFY(!QFileInfo::exists(data + QLatin1Char('/') + kTarget));
+    }
+
+    // The lock of a process that has ended, as a killed import leaves it.
+    QProcess gone;
+    gone.start(QStringLiteral("cat"), QStringList());
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    gone.closeWriteChannel();
+    QVERIFY(gone.waitForFinished());
+    QFile stale(lockPath);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QStringLiteral("%1\nzelquimo-importa\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    stale.close();
+    QCOMPARE(run({m_list, QStringLiteral("--saida"), data}), 0);
+    QVERIFY2(m_out.startsWith(QStringLiteral("Banco de dados gravado em ")), qPrintable(m_out + m_err));
+    QVERIFY(!QFileInfo::exists(lockPath));
 }
 
 // --sistema replaces the data that the Zelquimo.INI beside the program names, for every user: root only.

@@ -24,7 +24,8 @@ inline QString write(const uint8_t* data, size_t size, const char* suffix)
     return path;
 }
 
-inline void readAll(SheetReader& reader, qsizetype maxCells)
+// Every row of every sheet, each also through check.
+template <class Check> void readAll(SheetReader& reader, qsizetype maxCells, Check check)
 {
     for (int sheet = 0; sheet < reader.sheetCount(); ++sheet) {
         reader.sheetName(sheet);
@@ -34,16 +35,19 @@ inline void readAll(SheetReader& reader, qsizetype maxCells)
             if (row.number <= 0 || row.cells.size() > maxCells || reader.progress() < 0 || reader.progress() > 1000) {
                 std::abort();
             }
+            check(row);
         }
     }
 }
 
 // Reads the file as R; ImportError is the expected end of a damaged file.
-template <class R> void run(const QString& path, qsizetype maxCells)
+template <class R, class Check = void (*)(const SheetRow&)>
+void run(
+    const QString& path, qsizetype maxCells, Check check = [](const SheetRow&) {})
 {
     try {
         R reader(path);
-        readAll(reader, maxCells);
+        readAll(reader, maxCells, check);
     } catch (const ImportError&) {
     }
     QFile::remove(path);

@@ -1,7 +1,8 @@
 // libFuzzer target: the XML scanner of the .xlsx reader over arbitrary bytes. The first byte chooses how many
 // bytes each read brings (1 to 256); the rest is the document. Besides memory and undefined behaviour, it
 // checks that the tokens do not depend on how the input is cut: read whole and read in pieces, the document
-// gives the same tokens, or fails both ways; and that starts and ends pair up.
+// gives the same tokens, or fails both ways; that starts and ends pair up; and that no element opens below
+// the depth limit (an empty one may sit just below it: it is never kept open).
 #include "XmlScanner.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ bool scan(const uint8_t* data, size_t size, size_t chunk, std::vector<std::strin
                 return true;
             case XmlScanner::Token::Start:
                 ++depth;
-                if (xml.name().empty()) {
+                if (xml.name().empty() || depth > long(XmlScanner::kMaxDepth) + 1) {
                     std::abort();
                 }
                 tokens.push_back("S" + std::string(xml.name()));
