@@ -1,6 +1,7 @@
 #include "Atualiza.h"
 
 #include "DatabaseWriter.h"
+#include "EmbeddedEngine.h"
 #include "Importer.h"
 #include "ImportError.h"
 #include "Paths.h"
@@ -111,9 +112,11 @@ void TfrmAtualiza::importa(const QString& arquivo)
     m_ui->edArquivo->setText(QDir::toNativeSeparators(arquivo));
     m_ui->edResumo->clear();
     m_ui->barra->setValue(0);
-    if (!m_pasta.cria()) {
+    // Without a lock folder of this user's own the engine would take the one every user shares.
+    const QString travas = lockFolderProblem();
+    if (!m_pasta.cria() || !travas.isEmpty()) {
         m_ui->lbEstado->setText(QStringLiteral("A lista não foi importada."));
-        mostraFalha(m_pasta.erro());
+        mostraFalha(travas.isEmpty() ? m_pasta.erro() : travas);
         emit importacaoTerminada();
         return;
     }

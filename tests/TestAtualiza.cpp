@@ -90,6 +90,7 @@ private slots:
     void barFollowsTheRowsRead();
     void unusableListKeepsTheDatabase_data();
     void unusableListKeepsTheDatabase();
+    void unusableLockFolderStopsBeforeTheImport();
     void cancelKeepsTheDatabase_data();
     void cancelKeepsTheDatabase();
 
@@ -309,6 +310,28 @@ void TestAtualiza::unusableListKeepsTheDatabase()
     QCOMPARE(hashOf(database()), before);
     QCOMPARE(productNames(), QStringList{"AMOXALFA"});
     QCOMPARE(temporaries(), QStringList());
+}
+
+// A lock folder this user cannot use is said before the engine is asked, which would take the shared one.
+void TestAtualiza::unusableLockFolderStopsBeforeTheImport()
+{
+    const QString list = downloads() + QStringLiteral("/lista.xlsx");
+    QCOMPARE(listOf({kAmoxalfa}).writeXlsx(list), QString());
+    const QByteArray lockFolder = qgetenv("FIREBIRD_LOCK");
+    const QString underAFile = list + QStringLiteral("/travas");
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(underAFile));
+    MessageBoxWatcher watcher;
+    m_window->importa(list);
+    qputenv("FIREBIRD_LOCK", lockFolder);
+    waitForTheEnd();
+
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].informative,
+             "A pasta de travas do banco de dados não pode ser usada (não existe e não pôde ser criada): " +
+                 underAFile + ".\nO banco de dados não foi alterado: o Zelquimo continua com a lista de antes.");
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lbEstado"))->text(),
+             QStringLiteral("A lista não foi importada."));
+    QVERIFY(!QFileInfo::exists(database()));
 }
 
 void TestAtualiza::cancelKeepsTheDatabase_data()
