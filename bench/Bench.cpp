@@ -1085,28 +1085,35 @@ void benchDrillDowns(Session& s)
             QString codeField;
             QByteArray most; // the code with the most products
             const char* grid;
+            QByteArray largest; // how many products that code has
         };
         const QList<Kind> kinds = {
             {QStringLiteral("ingredient"), [] { frmPrincipal->Consul_PrincipioAtivoExecute(); },
              [] { return static_cast<TChildForm*>(frmPrincipioAtivo); }, &DM->qrPrincipioAtivo,
              QStringLiteral("SAL_CODIGO"),
-             "select first 1 psa_codigo_sal from produto_sal group by 1 order by count(*) desc", "grdPrincipioAtivo"},
+             "select first 1 psa_codigo_sal from produto_sal group by 1 order by count(*) desc", "grdPrincipioAtivo",
+             "select first 1 cast(count(*) as integer) from produto_sal group by psa_codigo_sal order by 1 desc"},
             {QStringLiteral("similar drug"), [] { frmPrincipal->Consul_SimilaresExecute(); },
              [] { return static_cast<TChildForm*>(frmSimilares); }, &DM->qrSimilares, QStringLiteral("SIM_CODIGO"),
-             "select first 1 psi_codigo_sim from produto_similar group by 1 order by count(*) desc", "grade"},
+             "select first 1 psi_codigo_sim from produto_similar group by 1 order by count(*) desc", "grade",
+             "select first 1 cast(count(*) as integer) from produto_similar group by psi_codigo_sim order by 1 desc"},
             {QStringLiteral("laboratory"), [] { frmPrincipal->Consul_LaboratoriosExecute(); },
              [] { return static_cast<TChildForm*>(frmLaboratorios); }, &DM->qrLaboratorios,
              QStringLiteral("LAB_CODIGO"),
-             "select first 1 pro_codigo_lab from produto group by 1 order by count(*) desc", "grdLaboratorios"},
+             "select first 1 pro_codigo_lab from produto group by 1 order by count(*) desc", "grdLaboratorios",
+             "select first 1 cast(count(*) as integer) from produto group by pro_codigo_lab order by 1 desc"},
             {QStringLiteral("pathology"), [] { frmPrincipal->Consul_PatologiaExecute(); },
              [] { return static_cast<TChildForm*>(frmPatologias); }, &DM->qrPatologias, QStringLiteral("PAT_CODIGO"),
-             "select first 1 prp_codigo_pat from produto_patologia group by 1 order by count(*) desc", "grdPatologias"},
+             "select first 1 prp_codigo_pat from produto_patologia group by 1 order by count(*) desc", "grdPatologias",
+             "select first 1 cast(count(*) as integer) from produto_patologia group by prp_codigo_pat order by 1 desc"},
             {QStringLiteral("subgroup"), [] { closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); }); },
              [] { return static_cast<TChildForm*>(frmClassTerapeutica); }, &DM->qrSubClassTera,
              QStringLiteral("SAT_CODIGO"),
-             "select first 1 psu_codigo_gat * 100000 + psu_codigo_sat from produto_subgrupo group by "
+             "select first 1 cast(psu_codigo_gat * 100000 + psu_codigo_sat as integer) from produto_subgrupo group by "
              "psu_codigo_gat, psu_codigo_sat order by count(*) desc",
-             nullptr},
+             nullptr,
+             "select first 1 cast(count(*) as integer) from produto_subgrupo group by psu_codigo_gat, psu_codigo_sat "
+             "order by 1 desc"},
         };
         for (const Kind& kind : kinds) {
             if (!wanted(QStringLiteral("P3 ") + kind.name)) {
@@ -1114,6 +1121,7 @@ void benchDrillDowns(Session& s)
             }
             scenario = "P3 " + kind.name.toUtf8();
             const int most = int(bare.run(kind.most, {}, 1, true).firstInteger.value(0));
+            const int largest = int(bare.run(kind.largest, {}, 1, true).firstInteger.value(0));
             kind.open();
             settle();
             TChildForm* window = kind.window();
@@ -1154,6 +1162,14 @@ void benchDrillDowns(Session& s)
                 }));
                 rows = produtos.fetchedRowCount();
                 backgroundLoadEnded(produtos);
+                if (produtos.fetchedRowCount() != largest) {
+                    throw std::runtime_error(
+                        qPrintable(QStringLiteral("the %1 drill-down listed %2 products, not the %3 "
+                                                  "of the largest")
+                                       .arg(kind.name)
+                                       .arg(produtos.fetchedRowCount())
+                                       .arg(largest)));
+                }
                 const QByteArray sql = engineText(frmProdutos->SqlProdutos);
                 const QString caption = frmProdutos->windowTitle();
                 QMdiSubWindow* const lookupWindow = floorWindow.lookupWindow;
@@ -1174,8 +1190,8 @@ void benchDrillDowns(Session& s)
                 }));
                 engine.push_back(floorWindow.engineMs);
             }
-            report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours), median(floor),
-                   1.2,
+            report(QStringLiteral("P3 drill-down, %1 (%2 of %3 rows)").arg(kind.name).arg(rows).arg(largest),
+                   median(ours), median(floor), 1.2,
                    floorMadeOf(
                        QStringLiteral("list's rows as ours held them + details, bare loop (%1); bare MDI: table reset, "
                                       "strip, second table, one window shown, another minimised"),
