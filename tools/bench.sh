@@ -28,8 +28,9 @@ for products in "${sizes[@]}"; do
     out=$BUILD/bench-$products.txt
     echo "== $products products"
     echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
+    # A run that fails still leaves its lines for the table; the other sizes run on.
     bash "$ROOT/tests/own-world.sh" bash "$ROOT/tests/under-x.sh" "$BUILD/bench/zelquimo-bench" "$data" "$rounds" \
-        ${pattern:+"$pattern"} | tee "$out"
+        ${pattern:+"$pattern"} | tee "$out" || echo "error: the run on $products products ended with status $?" | tee -a "$out"
     outputs+=("$out")
 done
 if [ ${#outputs[@]} -gt 1 ]; then
