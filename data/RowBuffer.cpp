@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -20,6 +23,8 @@ bool uniqueIsh(size_t rows, size_t distinct)
 }
 
 constexpr int kLongLength = 0x7F; // lengths from here on take a three-byte header
+
+[[maybe_unused]] constexpr size_t kTrimBytes = size_t(1) << 20;
 
 } // namespace
 
@@ -70,6 +75,14 @@ void RowBuffer::squeeze()
         column.pool.shrink_to_fit();
         stopSharing(column);
     }
+#ifdef __GLIBC__
+    // A long list's columns grew by copies, each leaving the room of the one before free in the heap: once the list
+    // is whole that room goes back to the system, else it stays resident beside the rows. A short one (a product's
+    // details) is not worth the walk over the heap.
+    if (heapBytes() >= kTrimBytes) {
+        malloc_trim(0);
+    }
+#endif
 }
 
 int RowBuffer::indexOf(const QString& name) const

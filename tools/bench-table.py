@@ -19,8 +19,8 @@ def read(path):
             if len(cells) < 7 or not cells[1] or cells[1] in ("scenario", "---"):
                 continue
             # A label names its own row counts ("(541 of 541 rows)"): the row is the scenario, the counts its cell's.
-            counts = re.search(r"\s*\(([^)]*rows)\)", cells[1])
-            label = re.sub(r"\s*\([^)]*rows\)", "", cells[1])
+            counts = re.search(r"\s*\(([^)]*\brows\b[^)]*)\)", cells[1])
+            label = re.sub(r"\s*\([^)]*\brows\b[^)]*\)", "", cells[1])
             ours, floor, ratio, target = cells[2], cells[3], cells[4], cells[5]
             over = not cells[6].startswith("PASS")
             rows[label] = (ours, floor, ratio, target, over, counts.group(1) if counts else "")
