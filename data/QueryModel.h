@@ -10,8 +10,8 @@ class Query;
 
 /// A read-only table over the rows a query has buffered, for the grids. Rows appear as the query fetches
 /// them (those of a background load in batches that double); a view that scrolls to the bottom asks for the next
-/// block. The query keeps the current row: the
-/// model only reports it (currentRowChanged) so that a view can follow.
+/// block. The query keeps the current row: the model only reports it (currentRowChanged) so that a view can
+/// follow.
 class QueryModel : public QAbstractTableModel
 {
     Q_OBJECT
