@@ -1625,6 +1625,9 @@ void benchWholeListIn(Session& s)
     }
     QProcess reader;
     if (child && bridge) {
+        // The reader reads what a user of the program has on the screen: the floor's windows go.
+        s.floorWindow->area.hide();
+        settle();
         reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelquimo-bench-reader"), {});
         if (!reader.waitForStarted()) {
