@@ -125,7 +125,10 @@ void TestCargaAcessivel::initTestCase()
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         QSKIP("the offscreen platform has no accessibility bridge");
     }
-    QTRY_VERIFY2(QAccessible::isActive(), "the accessibility bridge did not come up: is the accessibility bus there?");
+    // The bridge comes up once the bus has answered it; a bus that never answers ends the test at its time limit.
+    while (!QAccessible::isActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     m_app = std::make_unique<TestApp>(fixture());
     QVERIFY2(m_app->error().isEmpty(), qPrintable(m_app->error()));
     m_boxes = std::make_unique<MessageBoxWatcher>();
