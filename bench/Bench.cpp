@@ -34,9 +34,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 #include <QAbstractButton>
 #include <QAccessible>
@@ -251,8 +254,8 @@ struct Line
 std::vector<Line> lines;
 
 // Which scenarios run: all, or those whose label the pattern given as the third argument matches (labels:
-// "charset", "P1", "P2 first search", "P2 keystrokes", "P2 background load", "P4", "P3 <kind>", "P5 skin", "P5 no
-// skin", "P6 EAN", "P7 equivalents").
+// "charset", "P1", "P2 first search", "P2 keystrokes", "P2 whole list", "P2 background load", "P4", "P3 <kind>", "P5
+// skin", "P5 no skin", "P6 EAN", "P7 equivalents").
 QRegularExpression only;
 
 bool wanted(const QString& label)
@@ -768,6 +771,7 @@ struct Session
     QLineEdit* search = nullptr;
     DBGrid* grid = nullptr;
     BareWindow* floorWindow = nullptr;
+    std::unique_ptr<QTemporaryDir> copy; // the data for the measuring children
 };
 
 // The engine's fastest way to hand over the list: connection character set.
@@ -979,6 +983,55 @@ void benchKeystrokes(Session& s)
     }
 }
 
+// A fresh process of this program that runs one scenario and prints its figures on a line of its own, which is
+// returned without its marker: with the accessibility bridge on (a private session bus; asking it for the
+// accessibility bus starts that bus, as a desktop with a screen reader has it before the program starts), or
+// without. The children open a copy of the data, made once: this process holds the database in its engine.
+QByteArray measuringChild(Session& s, const char* variable, const QString& pattern, bool bridge, const char* marker,
+                          qint64 limitMs)
+{
+    if (!s.copy) {
+        s.copy = std::make_unique<QTemporaryDir>();
+        for (const QString& name : QDir(s.folder).entryList(QDir::Files)) {
+            if (!QFile::copy(s.folder + QLatin1Char('/') + name, s.copy->filePath(name))) {
+                throw std::runtime_error("cannot copy the data folder for the measuring children");
+            }
+        }
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    const QStringList args = {QCoreApplication::applicationFilePath(), s.copy->path(), QString::number(s.rounds),
+                              pattern};
+    if (bridge) {
+        env.insert(QStringLiteral("ZELQUIMO_BENCH_PONTE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("dbus-run-session"),
+                QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                            QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus "
+                                           "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null && exec \"$@\""),
+                            QStringLiteral("sh")} +
+                    args);
+    } else {
+        p.setProcessEnvironment(env);
+        p.start(args.front(), args.mid(1));
+    }
+    if (!p.waitForFinished(int(std::min<qint64>(std::numeric_limits<int>::max(), limitMs)))) {
+        p.kill();
+        p.waitForFinished();
+        throw std::runtime_error(QStringLiteral("a measuring child (%1) did not end").arg(pattern).toStdString());
+    }
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(marker)) {
+            return line.mid(int(std::strlen(marker)));
+        }
+    }
+    throw std::runtime_error(QStringLiteral("a measuring child (%1) reported nothing: %2")
+                                 .arg(pattern, QString::fromLocal8Bit(p.readAllStandardError()))
+                                 .toStdString());
+}
+
 // P4: memory of the whole list above idle. Then, in fresh processes of this program, the same with the current
 // row walked down the whole list, as a screen reader's user reads it row by row: without, and with the
 // accessibility bridge that such a user has on (a session bus with its accessibility bus running).
@@ -1017,50 +1070,16 @@ void benchMemory(Session& s)
             std::printf("MEMORIA %.0f\n", median(delta));
             return;
         }
-        report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, rawText / 1e6, 2.0,
+        report(QStringLiteral("P4 memory of the whole list (MB)"), median(delta) / 1e6, rawText / 1e6, 1.5,
                QStringLiteral("raw text bytes; resident growth (row buffer %1 MB, malloc %2 MB)")
                    .arg(median(buffer) / 1e6, 0, 'f', 2)
                    .arg(median(heap) / 1e6, 0, 'f', 2));
-        // The children open a copy of the data: this process holds the database in its engine.
-        QTemporaryDir copy;
-        for (const QString& name : QDir(s.folder).entryList(QDir::Files)) {
-            if (!QFile::copy(s.folder + QLatin1Char('/') + name, copy.filePath(name))) {
-                throw std::runtime_error("cannot copy the data folder for the memory children");
-            }
-        }
-        const auto measured = [&s, &copy](bool bridge) {
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("ZELQUIMO_BENCH_MEMORIA"), QStringLiteral("1"));
-            const QStringList args = {QCoreApplication::applicationFilePath(), copy.path(), QString::number(s.rounds),
-                                      QStringLiteral("^P4$")};
-            if (bridge) {
-                // A private session bus; asking it for the accessibility bus starts that bus, as a desktop
-                // with a screen reader has it before the program starts.
-                env.insert(QStringLiteral("ZELQUIMO_BENCH_PONTE"), QStringLiteral("1"));
-                env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-                p.setProcessEnvironment(env);
-                p.start(QStringLiteral("dbus-run-session"),
-                        QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                    QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus "
-                                                   "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null && exec \"$@\""),
-                                    QStringLiteral("sh")} +
-                            args);
-            } else {
-                p.setProcessEnvironment(env);
-                p.start(args.front(), args.mid(1));
-            }
-            if (!p.waitForFinished(300000)) {
-                p.kill();
-                p.waitForFinished();
-                throw std::runtime_error("a memory child did not end");
-            }
-            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-                if (line.startsWith("MEMORIA ")) {
-                    return line.mid(8).toDouble();
-                }
-            }
-            throw std::runtime_error(("a memory child reported nothing: " + p.readAllStandardError()).constData());
+        const auto measured = [&s](bool bridge) {
+            return measuringChild(s, "ZELQUIMO_BENCH_MEMORIA", QStringLiteral("^P4$"), bridge, "MEMORIA ",
+                                  // Four walks down the whole list: the time grows with it (some 300 s for 100,000
+                                  // products here).
+                                  300000LL * std::max(1, s.total / 50000))
+                .toDouble();
         };
         const double without = measured(false);
         const double with = measured(true);
@@ -1086,28 +1105,35 @@ void benchDrillDowns(Session& s)
             QString codeField;
             QByteArray most; // the code with the most products
             const char* grid;
+            QByteArray largest; // how many products that code has
         };
         const QList<Kind> kinds = {
             {QStringLiteral("ingredient"), [] { frmPrincipal->Consul_PrincipioAtivoExecute(); },
              [] { return static_cast<TChildForm*>(frmPrincipioAtivo); }, &DM->qrPrincipioAtivo,
              QStringLiteral("SAL_CODIGO"),
-             "select first 1 psa_codigo_sal from produto_sal group by 1 order by count(*) desc", "grdPrincipioAtivo"},
+             "select first 1 psa_codigo_sal from produto_sal group by 1 order by count(*) desc", "grdPrincipioAtivo",
+             "select first 1 cast(count(*) as integer) from produto_sal group by psa_codigo_sal order by 1 desc"},
             {QStringLiteral("similar drug"), [] { frmPrincipal->Consul_SimilaresExecute(); },
              [] { return static_cast<TChildForm*>(frmSimilares); }, &DM->qrSimilares, QStringLiteral("SIM_CODIGO"),
-             "select first 1 psi_codigo_sim from produto_similar group by 1 order by count(*) desc", "grade"},
+             "select first 1 psi_codigo_sim from produto_similar group by 1 order by count(*) desc", "grade",
+             "select first 1 cast(count(*) as integer) from produto_similar group by psi_codigo_sim order by 1 desc"},
             {QStringLiteral("laboratory"), [] { frmPrincipal->Consul_LaboratoriosExecute(); },
              [] { return static_cast<TChildForm*>(frmLaboratorios); }, &DM->qrLaboratorios,
              QStringLiteral("LAB_CODIGO"),
-             "select first 1 pro_codigo_lab from produto group by 1 order by count(*) desc", "grdLaboratorios"},
+             "select first 1 pro_codigo_lab from produto group by 1 order by count(*) desc", "grdLaboratorios",
+             "select first 1 cast(count(*) as integer) from produto group by pro_codigo_lab order by 1 desc"},
             {QStringLiteral("pathology"), [] { frmPrincipal->Consul_PatologiaExecute(); },
              [] { return static_cast<TChildForm*>(frmPatologias); }, &DM->qrPatologias, QStringLiteral("PAT_CODIGO"),
-             "select first 1 prp_codigo_pat from produto_patologia group by 1 order by count(*) desc", "grdPatologias"},
+             "select first 1 prp_codigo_pat from produto_patologia group by 1 order by count(*) desc", "grdPatologias",
+             "select first 1 cast(count(*) as integer) from produto_patologia group by prp_codigo_pat order by 1 desc"},
             {QStringLiteral("subgroup"), [] { closingBoxes([] { frmPrincipal->Consul_ClassTeraExecute(); }); },
              [] { return static_cast<TChildForm*>(frmClassTerapeutica); }, &DM->qrSubClassTera,
              QStringLiteral("SAT_CODIGO"),
-             "select first 1 psu_codigo_gat * 100000 + psu_codigo_sat from produto_subgrupo group by "
+             "select first 1 cast(psu_codigo_gat * 100000 + psu_codigo_sat as integer) from produto_subgrupo group by "
              "psu_codigo_gat, psu_codigo_sat order by count(*) desc",
-             nullptr},
+             nullptr,
+             "select first 1 cast(count(*) as integer) from produto_subgrupo group by psu_codigo_gat, psu_codigo_sat "
+             "order by 1 desc"},
         };
         for (const Kind& kind : kinds) {
             if (!wanted(QStringLiteral("P3 ") + kind.name)) {
@@ -1115,6 +1141,7 @@ void benchDrillDowns(Session& s)
             }
             scenario = "P3 " + kind.name.toUtf8();
             const int most = int(bare.run(kind.most, {}, 1, true).firstInteger.value(0));
+            const int largest = int(bare.run(kind.largest, {}, 1, true).firstInteger.value(0));
             kind.open();
             settle();
             TChildForm* window = kind.window();
@@ -1155,6 +1182,14 @@ void benchDrillDowns(Session& s)
                 }));
                 rows = produtos.fetchedRowCount();
                 backgroundLoadEnded(produtos);
+                if (produtos.fetchedRowCount() != largest) {
+                    throw std::runtime_error(
+                        qPrintable(QStringLiteral("the %1 drill-down listed %2 products, not the %3 "
+                                                  "of the largest")
+                                       .arg(kind.name)
+                                       .arg(produtos.fetchedRowCount())
+                                       .arg(largest)));
+                }
                 const QByteArray sql = engineText(frmProdutos->SqlProdutos);
                 const QString caption = frmProdutos->windowTitle();
                 QMdiSubWindow* const lookupWindow = floorWindow.lookupWindow;
@@ -1175,8 +1210,8 @@ void benchDrillDowns(Session& s)
                 }));
                 engine.push_back(floorWindow.engineMs);
             }
-            report(QStringLiteral("P3 drill-down, %1 (%2 rows)").arg(kind.name).arg(rows), median(ours), median(floor),
-                   1.2,
+            report(QStringLiteral("P3 drill-down, %1 (%2 of %3 rows)").arg(kind.name).arg(rows).arg(largest),
+                   median(ours), median(floor), 1.2,
                    floorMadeOf(
                        QStringLiteral("list's rows as ours held them + details, bare loop (%1); bare MDI: table reset, "
                                       "strip, second table, one window shown, another minimised"),
@@ -1657,6 +1692,82 @@ void benchWordSearch(Session& s)
 // The rest of the product list coming in the background after the window opens: a search typed 1 s after the
 // open, and a keystroke and a move down while blocks are still arriving, each against the same once the whole
 // list is in.
+// P2: the whole list in, from the first rows painted to the last row in the buffer, against the bare loop's fetch of
+// the whole list; then the same in a fresh process with the accessibility bridge on and a screen reader's client
+// (zelquimo-bench-reader, beside this program) walking the program's tree all along, as one who reads the
+// window has it.
+void benchWholeListIn(Session& s)
+{
+    if (!wanted(QStringLiteral("P2 whole list"))) {
+        return;
+    }
+    scenario = "P2 whole list";
+    Query& produtos = *s.produtos;
+    const bool child = qEnvironmentVariableIsSet("ZELQUIMO_BENCH_CARGA");
+    const bool bridge = qEnvironmentVariableIsSet("ZELQUIMO_BENCH_PONTE");
+    if (bridge && !QAccessible::isActive()) {
+        throw std::runtime_error("the accessibility bridge did not come up");
+    }
+    QProcess reader;
+    if (child && bridge) {
+        // The reader reads what a user of the program has on the screen: the floor's windows go.
+        s.floorWindow->area.hide();
+        settle();
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelquimo-bench-reader"), {});
+        if (!reader.waitForStarted()) {
+            throw std::runtime_error("the screen reader's client did not start");
+        }
+        // Its first walks, before the first round.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    std::vector<double> ours, floor;
+    for (int r = 0; r < std::max(5, s.rounds / 2); ++r) {
+        frmProdutos->SpeedButton1Click();
+        settle(); // the first rows are painted, and the load has begun
+        const qint64 start = now();
+        while (!produtos.allFetched()) {
+            if (!produtos.loadingInBackground()) {
+                QCoreApplication::processEvents();
+                if (!produtos.allFetched() && !produtos.loadingInBackground()) {
+                    throw std::runtime_error("the background load stopped before the end of the list");
+                }
+                continue;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ours.push_back(msSince(start));
+        settle();
+        if (produtos.fetchedRowCount() != s.total) {
+            throw std::runtime_error("the background load did not bring the whole list");
+        }
+        const qint64 t = now();
+        s.bare->run(engineText(kAllProducts), {}, -1);
+        floor.push_back(msSince(t));
+    }
+    if (child) {
+        if (bridge) {
+            reader.terminate();
+            reader.waitForFinished();
+        }
+        std::printf("CARGA %.3f %.3f\n", median(ours), median(floor));
+        return;
+    }
+    const QString floorWhat = QStringLiteral("the whole list, bare loop (%1 to %2 ms)");
+    report(QStringLiteral("P2 whole list in after the first paint"), median(ours), median(floor), 1.2,
+           floorWhat.arg(*std::min_element(floor.begin(), floor.end()), 0, 'f', 1)
+               .arg(*std::max_element(floor.begin(), floor.end()), 0, 'f', 1));
+    const QList<QByteArray> figures = measuringChild(s, "ZELQUIMO_BENCH_CARGA", QStringLiteral("^P2 whole list$"), true,
+                                                     "CARGA ", 120000LL * std::max(1, s.total / 100000))
+                                          .split(' ');
+    report(QStringLiteral("P2 whole list in, bridge on, a reader reading"), figures.value(0).toDouble(),
+           figures.value(1).toDouble(), 1.2, QStringLiteral("the whole list, bare loop, in the same process"));
+}
+
 void benchBackgroundLoad(Session& s)
 {
     if (!wanted(QStringLiteral("P2 background load"))) {
@@ -1877,8 +1988,16 @@ int main(int argc, char* argv[])
         benchBarCodes(s);
         benchEquivalents(s);
         benchWordSearch(s);
+        benchWholeListIn(s);
         benchBackgroundLoad(s);
         note(QStringLiteral("paint events seen: %1").arg(paints));
+        // What the last key left to do runs before the program ends: a grid reports a key's release some 50 ms
+        // after it, and that report reads the data module, which goes first at the end.
+        QElapsedTimer last;
+        last.start();
+        while (last.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         result = 1;

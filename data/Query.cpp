@@ -12,6 +12,7 @@
 #include <limits>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopedValueRollback>
 
 using namespace Firebird;
 
@@ -547,7 +548,12 @@ void Query::backgroundBlockArrived(quint64 id)
     const int fetched = appendRowsInMemory();
     closeIfAtEnd();
     if (fetched > 0) {
+        const QScopedValueRollback<bool> appending(m_appendingInBackground, true);
         emit rowsFetched(before, before + fetched - 1);
+    }
+    if (!m_cursor) {
+        emit backgroundLoadEnded(); // the end may come with a read that brought no rows
+        return;
     }
     readNextInBackground();
 }

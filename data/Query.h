@@ -91,6 +91,8 @@ public:
     void setBackgroundLoad(bool on);
     /// A block is on its way in the background.
     bool loadingInBackground() const { return m_cursor && m_cursor->readingInBackground(); }
+    /// While rowsFetched tells of a block the background load brought, not of rows a fetch of the user's needed.
+    bool appendingInBackground() const { return m_appendingInBackground; }
 
     // Field access on the current row; a NULL or no current row gives "" and 0.
     // A name the open query lacks is an error.
@@ -128,6 +130,8 @@ signals:
     void afterScroll();
     /// Rows first..last were appended to the buffer.
     void rowsFetched(int first, int last);
+    /// The background load found the end of the rows: every row is in the buffer.
+    void backgroundLoadEnded();
 
 protected:
     bool event(QEvent* event) override;
@@ -201,4 +205,5 @@ private:
     bool m_backgroundLoad = false;
     bool m_backgroundPosted = false;
     quint64 m_backgroundRead = 0; // the background read whose arrival counts
+    bool m_appendingInBackground = false;
 };

@@ -19,7 +19,13 @@ QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* pare
         emit currentRowChanged(-1);
     });
     connect(&m_query, &Query::rowsFetched, this, &QueryModel::queryRowsFetched);
-    connect(&m_query, &Query::afterScroll, this, [this] { emit currentRowChanged(m_query.currentRow()); });
+    connect(&m_query, &Query::backgroundLoadEnded, this, &QueryModel::announceRows);
+    connect(&m_query, &Query::afterScroll, this, [this] {
+        if (m_query.currentRow() >= m_rowCount) {
+            announceRows(); // the views can show the row they are to follow
+        }
+        emit currentRowChanged(m_query.currentRow());
+    });
     if (m_query.isActive()) {
         queryOpened();
     }
@@ -41,13 +47,29 @@ void QueryModel::queryOpened()
     emit currentRowChanged(m_query.currentRow());
 }
 
-void QueryModel::queryRowsFetched(int first, int last)
+void QueryModel::queryRowsFetched()
 {
-    if (m_resetting || first != m_rowCount) {
+    if (m_resetting) {
         return; // a reset is under way; it will count the rows itself
     }
-    beginInsertRows(QModelIndex(), first, last);
-    m_rowCount = last + 1;
+    // Every insert costs the views, and a screen reader's cache of cells, time in proportion to what they hold: the
+    // blocks of a background load are announced as the rows told of double, so a long list costs a few inserts,
+    // not one per block. What the user fetched, and the list's end, are announced at once.
+    const int rows = m_query.fetchedRowCount();
+    if (m_query.appendingInBackground() && !m_query.allFetched() && rows - m_rowCount < m_rowCount) {
+        return;
+    }
+    announceRows();
+}
+
+void QueryModel::announceRows()
+{
+    const int rows = m_query.fetchedRowCount();
+    if (m_resetting || rows <= m_rowCount) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), m_rowCount, rows - 1);
+    m_rowCount = rows;
     endInsertRows();
 }
 
@@ -130,12 +152,16 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
 
 bool QueryModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_query.isActive() && !m_query.allFetched();
+    return !parent.isValid() && m_query.isActive() && (!m_query.allFetched() || m_rowCount < m_query.fetchedRowCount());
 }
 
 void QueryModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent)) {
+        return;
+    }
+    if (m_rowCount < m_query.fetchedRowCount()) {
+        announceRows(); // rows the load brought and the views were not told of yet come first
         return;
     }
     // Views ask from inside their own event handling, where an exception must not pass.

@@ -9,8 +9,9 @@
 class Query;
 
 /// A read-only table over the rows a query has buffered, for the grids. Rows appear as the query fetches
-/// them; a view that scrolls to the bottom asks for the next block. The query keeps the current row: the
-/// model only reports it (currentRowChanged) so that a view can follow.
+/// them (those of a background load in batches that double); a view that scrolls to the bottom asks for the next
+/// block. The query keeps the current row: the model only reports it (currentRowChanged) so that a view can
+/// follow.
 class QueryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -52,7 +53,9 @@ signals:
 
 private:
     void queryOpened();
-    void queryRowsFetched(int first, int last);
+    void queryRowsFetched();
+    /// Tells the views of the rows fetched since they were last told.
+    void announceRows();
 
     Query& m_query;
     QList<Column> m_columns;

@@ -5,13 +5,26 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
-// A column stops looking for repeats once its first rows show that most of its texts differ.
-constexpr size_t kSharingTrialRows = 1024;
+// A column keeps looking for repeats, however many distinct texts it has, unless a large sample of its rows
+// shows it all but unique (names, codes): then the table would cost more than it saves. The sample is large
+// enough that a few thousand names spread over the whole list (laboratories) are mostly seen once it ends.
+constexpr size_t kSharingSampleRows = 8192;
+
+bool uniqueIsh(size_t rows, size_t distinct)
+{
+    // Looked at as the rows double, so the check costs nothing per row.
+    return rows >= kSharingSampleRows && (rows & (rows - 1)) == 0 && distinct > rows / 4 * 3;
+}
 
 constexpr int kLongLength = 0x7F; // lengths from here on take a three-byte header
+
+[[maybe_unused]] constexpr size_t kTrimBytes = size_t(1) << 20;
 
 } // namespace
 
@@ -62,6 +75,14 @@ void RowBuffer::squeeze()
         column.pool.shrink_to_fit();
         stopSharing(column);
     }
+#ifdef __GLIBC__
+    // A long list's columns grew by copies, each leaving the room of the one before free in the heap: once the list
+    // is whole that room goes back to the system, else it stays resident beside the rows. A short one (a product's
+    // details) is not worth the walk over the heap.
+    if (heapBytes() >= kTrimBytes) {
+        malloc_trim(0);
+    }
+#endif
 }
 
 int RowBuffer::indexOf(const QString& name) const
@@ -90,7 +111,7 @@ void RowBuffer::appendText(int column, const char* bytes, int length)
         return;
     }
     c.entries.push_back(sharedEntry(c, bytes, length));
-    if (c.entries.size() >= kSharingTrialRows && c.sharedCount > c.entries.size() / 4) {
+    if (uniqueIsh(c.entries.size(), c.sharedCount)) {
         stopSharing(c);
     }
 }
@@ -113,7 +134,7 @@ quint32 RowBuffer::sharedEntry(Column& column, const char* bytes, int length)
         }
         table.swap(grown);
     }
-    const size_t hash = qHashBits(bytes, size_t(length));
+    const auto hash = quint32(qHashBits(bytes, size_t(length)));
     const size_t mask = table.size() - 1;
     size_t i = hash & mask;
     for (; table[i].entry != 0; i = (i + 1) & mask) {
@@ -274,7 +295,8 @@ size_t RowBuffer::heapBytes() const
     size_t bytes = 0;
     for (const Column& c : m_columns) {
         bytes += c.integers.capacity() * sizeof(qint64) + c.nulls.capacity() / 8 +
-                 c.entries.capacity() * sizeof(quint32) + c.heads.capacity() + c.pool.capacity();
+                 c.entries.capacity() * sizeof(quint32) + c.heads.capacity() + c.pool.capacity() +
+                 c.shared.capacity() * sizeof(Column::Slot);
     }
     return bytes;
 }

@@ -13,8 +13,9 @@
 /// Texts are kept as the Windows-1252 bytes the engine delivers, each with its locate key (the bytes
 /// upper-cased and without accents, Win1252::fold) computed once when the row arrives; the key takes no room of its own
 /// when folding leaves the text as it is. A column whose texts repeat (a laboratory's name on each of its
-/// products) stores each distinct text once. Columns grow geometrically, so filling a long list costs no more per row
-/// than a short one.
+/// products) stores each distinct text once, however many distinct texts there are; only a column whose texts
+/// are nearly all different stops looking for repeats. Columns grow geometrically, so filling a long list costs no more
+/// per row than a short one.
 class RowBuffer
 {
 public:
@@ -75,7 +76,7 @@ private:
         // hashes and pool entries (entry + 1; 0 is a free slot). It holds no copy of a text.
         struct Slot
         {
-            size_t hash;
+            quint32 hash;
             quint32 entry;
         };
         std::vector<Slot> shared;

@@ -170,6 +170,8 @@ private slots:
     void answerPaintedFirst_data();
     void answerPaintedFirst();
     void reopenedListPaintedFirst();
+    void rowsToldInBatches_data();
+    void rowsToldInBatches();
     void stepYields_data();
     void stepYields();
     void loadDroppedCleanly_data();
@@ -338,6 +340,56 @@ void TestCargaFundo::reopenedListPaintedFirst()
     esperaCarga();
     QString falha;
     QVERIFY2(listaCompleta(falha), qPrintable(falha));
+}
+
+void TestCargaFundo::rowsToldInBatches_data()
+{
+    QTest::addColumn<bool>("rolagem"); // else the current row moves to a row not told yet
+
+    QTest::newRow("view scrolls to the bottom") << true;
+    QTest::newRow("current row moves past the rows told") << false;
+}
+
+// The grid hears of the load's blocks as the rows it knows of double: 1,000 rows, then 2,000, then the rest at the
+// end, not one insert per block. Rows that came and were not told yet are told, without a fetch, to a view that
+// scrolls to the bottom, and before the current row moves to one of them (a search), so that the grid follows.
+void TestCargaFundo::rowsToldInBatches()
+{
+    QFETCH(bool, rolagem);
+
+    const auto [grade, caixa, descricao] = Partes();
+    QVERIFY(grade && caixa && descricao);
+    QAbstractItemModel* modelo = grade->model();
+    QSignalSpy insercoes(modelo, &QAbstractItemModel::rowsInserted);
+    std::vector<std::pair<int, int>> aoTerceiro; // the grid's rows and the buffer's, when the third block came
+    const QMetaObject::Connection bloco =
+        connect(&DM->qrProdutos, &Query::rowsFetched, modelo, [&aoTerceiro, modelo, rolagem, grade](int, int last) {
+            if (last + 1 == 3 * Query::kBufferChunks) {
+                aoTerceiro.emplace_back(modelo->rowCount(), DM->qrProdutos.fetchedRowCount());
+                if (rolagem) {
+                    QVERIFY(modelo->canFetchMore(QModelIndex()));
+                    modelo->fetchMore(QModelIndex());
+                } else {
+                    QVERIFY(DM->qrProdutos.moveTo(2500));
+                    QCOMPARE(grade->currentIndex().row(), 2500);
+                }
+                aoTerceiro.emplace_back(modelo->rowCount(), DM->qrProdutos.fetchedRowCount());
+            }
+        });
+    esperaCarga();
+    disconnect(bloco);
+    QString falha;
+    QVERIFY2(listaCompleta(falha), qPrintable(falha));
+    QCOMPARE(modelo->rowCount(), kProdutos);
+
+    QCOMPARE(aoTerceiro.size(), size_t(2));
+    QCOMPARE(aoTerceiro[0], std::make_pair(2 * Query::kBufferChunks, 3 * Query::kBufferChunks));
+    QCOMPARE(aoTerceiro[1], std::make_pair(3 * Query::kBufferChunks, 3 * Query::kBufferChunks));
+    // The second block; the third, told to the view that asked or the row that moved; the fourth, told at the end.
+    QCOMPARE(insercoes.count(), 3);
+    QCOMPARE(insercoes[0].at(1).toInt(), Query::kBufferChunks);
+    QCOMPARE(insercoes[0].at(2).toInt(), 2 * Query::kBufferChunks - 1);
+    QCOMPARE(insercoes[2].at(2).toInt(), kProdutos - 1);
 }
 
 void TestCargaFundo::stepYields_data()

@@ -69,6 +69,8 @@ private slots:
     void testTextsReadBack();
     void testGrowthAndNulls();
     void testRepeatedTextsShared();
+    void testManyDistinctTextsShared_data();
+    void testManyDistinctTextsShared();
     void testFindStartingWith();
     void testLocateKey_data();
     void testLocateKey();
@@ -160,6 +162,50 @@ void TestRowBuffer::testRepeatedTextsShared()
     // Stored once each, the laboratories take a fraction of what their copies would.
     QVERIFY2(rows.heapBytes() < size_t(textBytes) / 2,
              qPrintable(QStringLiteral("%1 bytes held for %2 bytes of text").arg(rows.heapBytes()).arg(textBytes)));
+}
+
+void TestRowBuffer::testManyDistinctTextsShared_data()
+{
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("run"); // rows in a row with the same text
+
+    // Spread over the whole list as a real one's laboratories are: most of them already in its first thousand rows.
+    QTest::newRow("400 laboratories") << 400 << 100000 << 1;
+    QTest::newRow("3,700 laboratories") << 3700 << 100000 << 1;
+    QTest::newRow("20,000 names, each on ten rows in a row") << 20000 << 200000 << 10;
+}
+
+// However many distinct texts a column has, each is stored once while the rows repeat them: what the rows hold is
+// their entries and one copy of each text, not a copy per row.
+void TestRowBuffer::testManyDistinctTextsShared()
+{
+    QFETCH(int, distinct);
+    QFETCH(int, count);
+    QFETCH(int, run);
+
+    const auto lab = [distinct, run](int row) {
+        // Runs visit the texts in a scattered order, each text coming back every `distinct` runs.
+        const int which = int((qint64(row / run) * 7919) % distinct);
+        return QByteArray("LABORATORIO FARMACEUTICO ") + QByteArray::number(which).rightJustified(15, '0');
+    };
+    RowBuffer rows = textColumn();
+    const int length = int(lab(0).size());
+    for (int i = 0; i < count; ++i) {
+        const QByteArray text = lab(i);
+        rows.appendText(0, text.constData(), int(text.size()));
+        rows.endRow();
+    }
+    rows.squeeze();
+    for (int i = 0; i < count; i += 97) {
+        QCOMPARE(rows.text(i, 0), QString::fromLatin1(lab(i)));
+    }
+    // Per row: its entry (4 bytes) and its first key byte; per distinct text: its header and bytes.
+    const size_t bound = size_t(count) * 5 + size_t(distinct) * size_t(length + 4) + 1024;
+    QVERIFY2(rows.heapBytes() <= bound, qPrintable(QStringLiteral("%1 bytes held for %2 rows of %3 distinct texts")
+                                                       .arg(rows.heapBytes())
+                                                       .arg(count)
+                                                       .arg(distinct)));
 }
 
 // The first row from a given one on whose text begins with a key, in rows of no particular order, and again

@@ -283,7 +283,9 @@ QString Amostra::build(const QString& folder, int products, bool everyProduct)
 {
     const std::vector<Record> all = records();
     const int fixed = fixedProducts();
-    const qint32 labs = 40 + products / 500;                               // the 40 base ones, then generated
+    // The 40 base laboratories, then generated ones: about one per 275 products beyond the small samples, as a real
+    // list has some 400 for 100,000 products.
+    const qint32 labs = products <= 1000 ? 40 + products / 500 : 40 + products / 275;
     const qint32 generatedSimilars = products >= 1000 ? products / 25 : 0; // beside the base ones
     const int batch = 10000;
 
