@@ -1991,13 +1991,6 @@ int main(int argc, char* argv[])
         benchWholeListIn(s);
         benchBackgroundLoad(s);
         note(QStringLiteral("paint events seen: %1").arg(paints));
-        // What the last key left to do runs before the program ends: a grid reports a key's release some 50 ms
-        // after it, and that report reads the data module, which goes first at the end.
-        QElapsedTimer last;
-        last.start();
-        while (last.elapsed() < 200) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         result = 1;
