@@ -1,12 +1,14 @@
-// The skin style's kept cell texts: a cell is laid out again only when its text, its width or its font changes,
-// and what it draws from a kept layout is what the platform's style draws.
+// The skin style: its kept cell texts, laid out again only when a cell's text, width or font changes and drawn as
+// the platform's style draws them, and the buttons' panels in their states.
 #include "SkinData.h"
 #include "SkinStyle.h"
 
 #include <memory>
 #include <QHeaderView>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -51,20 +53,32 @@ struct Grids
 
 enum class Change { Nothing, Text, Width, CellFont, GridFont };
 
+// Each state of each kind of button in a colour of its own, the border apart.
+const char* const kButtons = R"(
+QPushButton { background: #101010; border: 2px solid #202020; }
+QPushButton:hover { background: #303030; border-color: #404040; }
+QPushButton:pressed { background: #505050; }
+QToolButton { background: #606060; border: 1px solid #707070; }
+QToolButton:hover { background: #808080; }
+QToolButton:pressed { background: #909090; border-color: #a0a0a0; }
+)";
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 
-class TestSkinCells : public QObject
+class TestSkinStyle : public QObject
 {
     Q_OBJECT
 
 private slots:
     void laidOutAgainOnlyWhenChanged_data();
     void laidOutAgainOnlyWhenChanged();
+    void buttonStates_data();
+    void buttonStates();
 };
 
-void TestSkinCells::laidOutAgainOnlyWhenChanged_data()
+void TestSkinStyle::laidOutAgainOnlyWhenChanged_data()
 {
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("laidOut"); // cells laid out again by the next paint
@@ -76,7 +90,7 @@ void TestSkinCells::laidOutAgainOnlyWhenChanged_data()
     QTest::newRow("the grid's font") << Change::GridFont << kRows * kColumns;
 }
 
-void TestSkinCells::laidOutAgainOnlyWhenChanged()
+void TestSkinStyle::laidOutAgainOnlyWhenChanged()
 {
     QFETCH(Change, change);
     QFETCH(int, laidOut);
@@ -116,5 +130,67 @@ void TestSkinCells::laidOutAgainOnlyWhenChanged()
     QCOMPARE(grids.platform.cellTextLayouts(), 0);
 }
 
-QTEST_MAIN(TestSkinCells)
-#include "TestSkinCells.moc"
+void TestSkinStyle::buttonStates_data()
+{
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("border");
+    QTest::addColumn<int>("borderWidth");
+
+    const int enabled = QStyle::State_Enabled;
+    const int hover = enabled | QStyle::State_MouseOver;
+    QTest::newRow("push button") << false << enabled << "#101010"
+                                 << "#202020" << 2;
+    QTest::newRow("push button, mouse over") << false << hover << "#303030"
+                                             << "#404040" << 2;
+    QTest::newRow("push button, mouse over, disabled") << false << int(QStyle::State_MouseOver) << "#101010"
+                                                       << "#202020" << 2;
+    // A state takes what the plain button has where it says nothing: not what the mouse over it adds.
+    QTest::newRow("push button, down") << false << (hover | QStyle::State_Sunken) << "#505050"
+                                       << "#202020" << 2;
+    QTest::newRow("push button, on") << false << (enabled | QStyle::State_On) << "#505050"
+                                     << "#202020" << 2;
+    QTest::newRow("tool button") << true << enabled << "#606060"
+                                 << "#707070" << 1;
+    QTest::newRow("tool button, mouse over") << true << hover << "#808080"
+                                             << "#707070" << 1;
+    QTest::newRow("tool button, down") << true << (hover | QStyle::State_Sunken) << "#909090"
+                                       << "#a0a0a0" << 1;
+}
+
+void TestSkinStyle::buttonStates()
+{
+    QFETCH(bool, tool);
+    QFETCH(int, state);
+    QFETCH(QString, background);
+    QFETCH(QString, border);
+    QFETCH(int, borderWidth);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("botoes.skn")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kButtons);
+    file.close();
+    TSkinData skin;
+    skin.setSkinFile(file.fileName());
+    skin.setActive(true);
+    const TSkinStyle style(skin, QStringLiteral("Fusion"));
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOption option;
+    option.rect = image.rect();
+    option.state = QStyle::State(state);
+    {
+        QPainter painter(&image);
+        style.drawPrimitive(tool ? QStyle::PE_PanelButtonTool : QStyle::PE_PanelButtonCommand, &option, &painter);
+    }
+    QCOMPARE(image.pixelColor(20, 10).name(), background);
+    QCOMPARE(image.pixelColor(0, 10).name(), border);
+    QCOMPARE(image.pixelColor(borderWidth - 1, 10).name(), border);
+    QCOMPARE(image.pixelColor(borderWidth, 10).name(), background);
+}
+
+QTEST_MAIN(TestSkinStyle)
+#include "TestSkinStyle.moc"
