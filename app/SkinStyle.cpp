@@ -251,12 +251,13 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
                 QStyleOptionViewItem skinned(*item);
                 skinned.palette = cellPalette(item->palette, widget->hasFocus() && (item->state & State_Active));
                 if (m_keptCellTexts && plainCell(skinned)) {
-                    // The platform's style draws the cell's background; the text comes from its kept layout;
-                    // the focus frame goes over both, as the platform's style draws it. The one option serves
-                    // all three: without its text and focus first, then whole again.
+                    // The cell's panel as the platform's style draws it (all it draws of a cell without text,
+                    // check box or icon); the text from its kept layout; the focus frame over both, as the
+                    // platform's style draws it. The one option serves all three: without its text and focus
+                    // first, then whole again.
                     const QString text = std::exchange(skinned.text, QString());
                     const State state = std::exchange(skinned.state, skinned.state & ~State_HasFocus);
-                    QProxyStyle::drawControl(element, &skinned, painter, widget);
+                    proxy()->drawPrimitive(PE_PanelItemViewItem, &skinned, painter, widget);
                     drawCellText(painter, text, skinned, widget);
                     if (state & State_HasFocus) {
                         skinned.text = text;

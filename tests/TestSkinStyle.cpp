@@ -42,6 +42,7 @@ struct Grids
             view->setColumnWidth(0, 90);
             view->setColumnWidth(1, 120);
             view->resize(260, 200);
+            view->selectRow(1); // its panel in the selection's colour
         }
     }
     template <typename F> void onBoth(F change)
