@@ -66,19 +66,16 @@ constexpr qreal kFocusedDepth = 0.6;
 // Laid-out cell texts kept at most; the grids show a few dozen cells at a time.
 constexpr qsizetype kKeptCellTexts = 1024;
 constexpr size_t kKeptCellPalettes = 8;
+// Fonts the kept texts are drawn in: the grids' own, bold and plain.
+constexpr size_t kKeptCellFonts = 16;
 
 } // namespace
 
 TSkinStyle::TSkinStyle(const TSkinData& skin, const QString& baseStyle)
     : QProxyStyle(QStyleFactory::create(baseStyle)), m_lineEdit(box(skin, QStringLiteral("QLineEdit"))),
       m_lineEditFocus(box(skin, QStringLiteral("QLineEdit"), QStringLiteral("focus"))),
-      m_pushButton(box(skin, QStringLiteral("QPushButton"))),
-      m_pushButtonHover(box(skin, QStringLiteral("QPushButton"), QStringLiteral("hover"))),
-      m_pushButtonPressed(box(skin, QStringLiteral("QPushButton"), QStringLiteral("pressed"))),
-      m_toolButton(box(skin, QStringLiteral("QToolButton"))),
-      m_toolButtonHover(box(skin, QStringLiteral("QToolButton"), QStringLiteral("hover"))),
-      m_toolButtonPressed(box(skin, QStringLiteral("QToolButton"), QStringLiteral("pressed"))),
-      m_table(box(skin, QStringLiteral("QTableView"))),
+      m_pushButton(buttonBoxes(skin, QStringLiteral("QPushButton"))),
+      m_toolButton(buttonBoxes(skin, QStringLiteral("QToolButton"))), m_table(box(skin, QStringLiteral("QTableView"))),
       m_headerSection(box(skin, QStringLiteral("QHeaderView::section"))),
       m_menuBar(box(skin, QStringLiteral("QMenuBar"))),
       m_menuBarItemSelected(box(skin, QStringLiteral("QMenuBar::item"), QStringLiteral("selected"))),
@@ -144,6 +141,23 @@ TSkinStyle::Box TSkinStyle::box(const TSkinData& skin, const QString& selector, 
     return result;
 }
 
+TSkinStyle::ButtonBoxes TSkinStyle::buttonBoxes(const TSkinData& skin, const QString& selector)
+{
+    return {box(skin, selector), box(skin, selector, QStringLiteral("hover")),
+            box(skin, selector, QStringLiteral("pressed"))};
+}
+
+const TSkinStyle::Box& TSkinStyle::ButtonBoxes::forState(const QStyleOption* option) const
+{
+    if (hasState(option, State_Sunken) || hasState(option, State_On)) {
+        return pressed;
+    }
+    if (hasState(option, State_MouseOver) && hasState(option, State_Enabled)) {
+        return hover;
+    }
+    return normal;
+}
+
 QColor TSkinStyle::color(const TSkinData& skin, const QString& selector, const QString& property)
 {
     return QColor(skin.value(selector, property));
@@ -189,29 +203,14 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         }
         break;
     case PE_PanelButtonCommand:
-        if (!m_pushButton.given) {
+    case PE_PanelButtonTool: {
+        const ButtonBoxes& button = element == PE_PanelButtonCommand ? m_pushButton : m_toolButton;
+        if (!button.normal.given) {
             break;
         }
-        if (hasState(option, State_Sunken) || hasState(option, State_On)) {
-            paint(painter, option->rect, m_pushButtonPressed);
-        } else if (hasState(option, State_MouseOver) && hasState(option, State_Enabled)) {
-            paint(painter, option->rect, m_pushButtonHover);
-        } else {
-            paint(painter, option->rect, m_pushButton);
-        }
+        paint(painter, option->rect, button.forState(option));
         return;
-    case PE_PanelButtonTool:
-        if (!m_toolButton.given) {
-            break;
-        }
-        if (hasState(option, State_Sunken) || hasState(option, State_On)) {
-            paint(painter, option->rect, m_toolButtonPressed);
-        } else if (hasState(option, State_MouseOver) && hasState(option, State_Enabled)) {
-            paint(painter, option->rect, m_toolButtonHover);
-        } else {
-            paint(painter, option->rect, m_toolButton);
-        }
-        return;
+    }
     case PE_Frame:
         if (m_table.bordered && qobject_cast<const QTableView*>(widget)) {
             paint(painter, option->rect, m_table, false);
@@ -252,14 +251,17 @@ void TSkinStyle::drawControl(ControlElement element, const QStyleOption* option,
                 QStyleOptionViewItem skinned(*item);
                 skinned.palette = cellPalette(item->palette, widget->hasFocus() && (item->state & State_Active));
                 if (m_keptCellTexts && plainCell(skinned)) {
-                    // The platform's style draws the cell's background; the text comes from its kept layout;
-                    // the focus frame goes over both, as the platform's style draws it.
-                    QStyleOptionViewItem background(skinned);
-                    background.text.clear();
-                    background.state &= ~State_HasFocus;
-                    QProxyStyle::drawControl(element, &background, painter, widget);
-                    drawCellText(painter, skinned, widget);
-                    if (skinned.state & State_HasFocus) {
+                    // The cell's panel as the platform's style draws it (all it draws of a cell without text,
+                    // check box or icon); the text from its kept layout; the focus frame over both, as the
+                    // platform's style draws it. The one option serves all three: without its text and focus
+                    // first, then whole again.
+                    const QString text = std::exchange(skinned.text, QString());
+                    const State state = std::exchange(skinned.state, skinned.state & ~State_HasFocus);
+                    proxy()->drawPrimitive(PE_PanelItemViewItem, &skinned, painter, widget);
+                    drawCellText(painter, text, skinned, widget);
+                    if (state & State_HasFocus) {
+                        skinned.text = text;
+                        skinned.state = state;
                         QStyleOptionFocusRect focus;
                         focus.QStyleOption::operator=(skinned);
                         focus.rect = proxy()->subElementRect(SE_ItemViewItemFocusRect, &skinned, widget);
@@ -374,44 +376,62 @@ void TSkinStyle::setKeptCellTexts(bool kept)
     m_keptCellTexts = kept;
     m_cellTexts.clear();
     m_olderCellTexts.clear();
+    m_cellFonts.clear();
 }
 
-TSkinStyle::KeptText TSkinStyle::layOutCell(const QStyleOptionViewItem& item, const QRect& area)
+int TSkinStyle::cellFont(const QFont& font) const
 {
-    const QString& text = item.text;
+    for (size_t i = 0; i < m_cellFonts.size(); ++i) {
+        if (m_cellFonts[i] == font) {
+            return int(i);
+        }
+    }
+    if (m_cellFonts.size() >= kKeptCellFonts) {
+        // The texts kept name the fonts by their places: they go with them.
+        m_cellFonts.clear();
+        m_cellTexts.clear();
+        m_olderCellTexts.clear();
+    }
+    m_cellFonts.push_back(font);
+    return int(m_cellFonts.size() - 1);
+}
+
+TSkinStyle::KeptText TSkinStyle::layOutCell(const QString& text, const QStyleOptionViewItem& item, int width)
+{
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
     option.setTextDirection(item.direction);
     option.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
-    auto layOut = [&](const QString& line) {
-        auto layout = std::make_shared<QTextLayout>(line, item.font);
-        layout->setTextOption(option);
-        layout->beginLayout();
-        for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
-            l.setLineWidth(area.width());
-        }
-        layout->endLayout();
-        return layout;
-    };
     KeptText laidOut;
-    laidOut.layout = layOut(text);
-    laidOut.size = laidOut.layout->boundingRect().size().toSize();
-    if (laidOut.layout->lineCount() > 0 && laidOut.layout->lineAt(0).naturalTextWidth() > area.width()) {
-        laidOut.layout = layOut(QFontMetrics(item.font).elidedText(text, Qt::ElideRight, area.width()));
+    laidOut.layout = std::make_shared<QTextLayout>(text, item.font);
+    QTextLayout& layout = *laidOut.layout;
+    layout.setTextOption(option);
+    auto layOut = [&] {
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+        }
+        layout.endLayout();
+    };
+    layOut();
+    laidOut.size = layout.boundingRect().size().toSize();
+    // Too wide: the same layout takes the text cut with an ellipsis, still placed by the whole text's size.
+    if (layout.lineCount() > 0 && layout.lineAt(0).naturalTextWidth() > width) {
+        layout.setText(QFontMetrics(item.font).elidedText(text, Qt::ElideRight, width));
+        layOut();
     }
     return laidOut;
 }
 
-void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const
+void TSkinStyle::drawCellText(QPainter* painter, const QString& text, const QStyleOptionViewItem& item,
+                              const QWidget* widget) const
 {
-    const QString& text = item.text;
     // Laid out and placed as the platform's style does it, once per text, width and font.
     const int margin = proxy()->pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
     // The text's room does not depend on the text; asked without it, the style does not lay it out.
-    QStyleOptionViewItem textless(item);
-    textless.text.clear();
-    const QRect area = proxy()->subElementRect(SE_ItemViewItemText, &textless, widget).adjusted(margin, 0, -margin, 0);
-    const CellText key{text, area.width(), item.font};
+    const QRect area = proxy()->subElementRect(SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+    const int font = cellFont(item.font);
+    const CellText key{text, area.width(), font};
     auto kept = m_cellTexts.constFind(key);
     if (kept == m_cellTexts.constEnd()) {
         // The texts kept are let go a generation at a time: those still on show come back from the older one
@@ -420,7 +440,12 @@ void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& ite
             m_olderCellTexts = std::exchange(m_cellTexts, {});
         }
         const auto older = m_olderCellTexts.constFind(key);
-        kept = m_cellTexts.insert(key, older != m_olderCellTexts.constEnd() ? older.value() : layOutCell(item, area));
+        if (older != m_olderCellTexts.constEnd()) {
+            kept = m_cellTexts.insert(key, older.value());
+        } else {
+            ++m_cellLayouts;
+            kept = m_cellTexts.insert(key, layOutCell(text, item, area.width()));
+        }
     }
     QPalette::ColorGroup group = item.state & State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(item.state & State_Active)) {
@@ -428,11 +453,12 @@ void TSkinStyle::drawCellText(QPainter* painter, const QStyleOptionViewItem& ite
     }
     const QRect placed =
         QStyle::alignedRect(Qt::LayoutDirectionAuto, item.displayAlignment & Qt::AlignVertical_Mask, kept->size, area);
-    painter->save();
+    // The layout draws in the painter's pen and leaves the rest of its state alone: only the pen is put back.
+    const QPen pen = painter->pen();
     painter->setPen(
         item.palette.color(group, item.state & State_Selected ? QPalette::HighlightedText : QPalette::Text));
     kept->layout->draw(painter, QPointF(area.x(), placed.top()));
-    painter->restore();
+    painter->setPen(pen);
 }
 
 QRect TSkinStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const

@@ -66,17 +66,27 @@ public:
     /// instead of laying each text out on every paint as the platform's style does; both draw the same pixels.
     void setKeptCellTexts(bool kept);
     qsizetype keptCellTextCount() const { return m_cellTexts.size(); }
+    /// Cell texts laid out since the style was made: a kept one drawn again adds none.
+    qsizetype cellTextLayouts() const { return m_cellLayouts; }
 
 private:
     static void paint(QPainter* painter, const QRect& rect, const Box& box, bool withBackground = true);
-    void drawCellText(QPainter* painter, const QStyleOptionViewItem& item, const QWidget* widget) const;
+    /// Draws `text` in a cell whose option has no text (the platform's style then lays nothing out).
+    void drawCellText(QPainter* painter, const QString& text, const QStyleOptionViewItem& item,
+                      const QWidget* widget) const;
     /// A cell's palette: the view's, with the skin's alternate rows and the selected row's colours, strong in the
     /// grid with the focus and paler in the others. Kept for the few palettes the grids have.
     const QPalette& cellPalette(const QPalette& view, bool focused) const;
 
     Box m_lineEdit, m_lineEditFocus;
-    Box m_pushButton, m_pushButtonHover, m_pushButtonPressed;
-    Box m_toolButton, m_toolButtonHover, m_toolButtonPressed;
+    // A button's panel in its three states.
+    struct ButtonBoxes
+    {
+        Box normal, hover, pressed;
+        const Box& forState(const QStyleOption* option) const;
+    };
+    static ButtonBoxes buttonBoxes(const TSkinData& skin, const QString& selector);
+    ButtonBoxes m_pushButton, m_toolButton;
     Box m_table, m_headerSection;
     Box m_menuBar, m_menuBarItemSelected, m_menu, m_menuItemSelected;
     QColor m_menuBarItemSelectedText, m_menuItemSelectedText;
@@ -88,23 +98,27 @@ private:
         std::shared_ptr<QTextLayout> layout;
         QSize size; // of the whole text, which places it in the cell
     };
-    // A text is laid out again only for another width or font.
+    // A text is laid out again only for another width or font. The font is known by its place among the fonts
+    // seen, which is cheaper to hash and compare per cell than the font itself.
     struct CellText
     {
         QString text;
         int width;
-        QFont font;
+        int font;
         bool operator==(const CellText& other) const
         {
-            return width == other.width && text == other.text && font == other.font;
+            return width == other.width && font == other.font && text == other.text;
         }
         friend size_t qHash(const CellText& key, size_t seed = 0) noexcept
         {
             return qHashMulti(seed, key.text, key.width, key.font);
         }
     };
-    static KeptText layOutCell(const QStyleOptionViewItem& item, const QRect& area);
+    int cellFont(const QFont& font) const;
+    static KeptText layOutCell(const QString& text, const QStyleOptionViewItem& item, int width);
     mutable QHash<CellText, KeptText> m_cellTexts, m_olderCellTexts;
+    mutable std::vector<QFont> m_cellFonts;
+    mutable qsizetype m_cellLayouts = 0;
     struct CellPalette
     {
         qint64 view;
