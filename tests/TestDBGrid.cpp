@@ -84,6 +84,7 @@ private slots:
     void scrollBarMovesTheCurrentRow();
     void accessibleCellsAreTheRowsOnShow_data();
     void accessibleCellsAreTheRowsOnShow();
+    void aGridSetUpAsItShowsIsPaintedOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -403,6 +404,47 @@ void TestDBGrid::accessibleCellsAreTheRowsOnShow()
             QCOMPARE(under->tableCellInterface()->columnIndex(), column);
         }
     }
+}
+
+// A window made in a shown work area: its grid shown, then given its query and widths before the first paint.
+// The widths must not have the whole grid painted a second time.
+void TestDBGrid::aGridSetUpAsItShowsIsPaintedOnce()
+{
+    struct PaintCount : QObject
+    {
+        int whole = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint &&
+                static_cast<QPaintEvent*>(event)->rect() == static_cast<QWidget*>(watched)->rect()) {
+                ++whole;
+            }
+            return false;
+        }
+    } paints;
+    QWidget area;
+    area.resize(400, 300);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    Query query(*m_db, *m_transaction);
+    query.setSql({QStringLiteral("select id, nome from itens order by id")});
+    auto* grid = new DBGrid(&area);
+    grid->resize(300, 250);
+    grid->viewport()->installEventFilter(&paints);
+    grid->show();
+    grid->setQuery(
+        query, {{QStringLiteral("ID"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Itens")}},
+        {60, 200});
+    query.open();
+    QTRY_VERIFY(paints.whole > 0);
+    // Whatever the first paint left queued (timers due at once, posted updates) runs now.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(paints.whole, 1);
+    QCOMPARE(grid->columnWidth(0), 60);
+    QCOMPARE(grid->columnWidth(1), 200);
+    delete grid;
 }
 
 QTEST_MAIN(TestDBGrid)

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
@@ -41,9 +42,16 @@ void DBGrid::setQuery(Query& query, const QList<QueryModel::Column>& columns, co
     delete m_model;
     m_model = new QueryModel(query, columns, this);
     setModel(m_model);
-    for (qsizetype i = 0; i < widths.size(); ++i) {
-        setColumnWidth(int(i), widths[i]);
+    {
+        // Each width would have the view repaint its columns on a timer, after the first paint of a window
+        // that is being made: a second paint of the whole grid. One update now goes with that first paint.
+        const QSignalBlocker quiet(horizontalHeader());
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            setColumnWidth(int(i), widths[i]);
+        }
     }
+    updateGeometries();
+    viewport()->update();
     connect(m_model, &QueryModel::currentRowChanged, this, &DBGrid::followQuery);
     connect(m_model, &QueryModel::errorRaised, this, [](const QString& message) { showDefaultError(message); });
     followQuery(query.currentRow());
