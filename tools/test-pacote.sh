@@ -147,6 +147,7 @@ debootstrap --variant=minbase --unpack-tarball="$base" bookworm "$root" "$mirror
 echo "fresh root: $((SECONDS - t0)) s"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts" # a bind of /dev alone leaves its terminals out
 mount --bind "$cache/apt" "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 awk '{ print "deb " $1 " " $2 " main" }' "$sources" >"$root/etc/apt/sources.list"
@@ -537,7 +538,7 @@ wait_for ready "$a" || true
 wait_for ready "$b" || true
 expect "$u1 sees the served list (the system's INI files)" check_window "$a" "$imported" ""
 expect "$u1 is told that the system's login file is readable by others" \
-    grep -q 'Aviso: o arquivo de login "/opt/zelquimo/ZelquimoLogin.INI" pode ser lido por outros' "$a/stderr"
+    grep -q 'O arquivo de login "/opt/zelquimo/ZelquimoLogin.INI" pode ser lido por outros' "$a/stderr"
 expect "$u2 sees the served list beside $u1 (files of the user's own)" check_window "$b" "$imported" ""
 expect "screenshot of $u2 on the server" screenshot 12 "tela-$u2-servidor"
 for s in "$a" "$b"; do
