@@ -177,6 +177,14 @@ db=$root/opt/zelquimo/dados/mxskin99.skn
 [ "$(stat -c '%a %U' "$db")" = "444 root" ] || fail "$db: $(stat -c '%a %U' "$db"), not 444 root"
 desktop-file-validate "$root/usr/share/applications/zelquimo.desktop" || fail "desktop entry"
 grep -q '^Categories=Office;MedicalSoftware;$' "$root/usr/share/applications/zelquimo.desktop" || fail "categories"
+# The importer's window, from its own menu entry: the entry is valid, its program installed with its libraries.
+atualiza=$root/usr/share/applications/zelquimo-atualiza.desktop
+desktop-file-validate "$atualiza" || fail "the importer window's desktop entry"
+grep -qx 'Name=Atualizar lista de preços' "$atualiza" || fail "the importer window's entry is not named \"Atualizar lista de preços\""
+atualiza_exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$atualiza")
+atualiza_bin=$(in_root bash -c "readlink -f \"\$(command -v $atualiza_exec)\"")
+[ -n "$atualiza_bin" ] && [ -x "$root$atualiza_bin" ] || fail "the importer window's program $atualiza_exec is not installed"
+! in_root ldd "$atualiza_bin" | grep -q 'not found' || fail "the importer window's program misses libraries"
 for size in 16 22 24 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/zelquimo.png" ] || fail "icon ${size}x${size} missing"
 done
