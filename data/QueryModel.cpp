@@ -26,6 +26,14 @@ QueryModel::QueryModel(Query& query, const QList<Column>& columns, QObject* pare
         }
         emit currentRowChanged(m_query.currentRow());
     });
+    // The data module's queries go before the windows at the end: their views, hidden on the way out, may
+    // still ask for rows.
+    connect(&m_query, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_queryGone = true;
+        m_rowCount = 0;
+        endResetModel();
+    });
     if (m_query.isActive()) {
         queryOpened();
     }
@@ -152,7 +160,8 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
 
 bool QueryModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_query.isActive() && (!m_query.allFetched() || m_rowCount < m_query.fetchedRowCount());
+    return !parent.isValid() && !m_queryGone && m_query.isActive() &&
+           (!m_query.allFetched() || m_rowCount < m_query.fetchedRowCount());
 }
 
 void QueryModel::fetchMore(const QModelIndex& parent)

@@ -58,6 +58,7 @@ private:
     void announceRows();
 
     Query& m_query;
+    bool m_queryGone = false; // the query went first: nothing may be asked of it
     QList<Column> m_columns;
     struct Format
     {

@@ -357,8 +357,9 @@ void TestCargaFundo::rowsToldInBatches()
 {
     QFETCH(bool, rolagem);
 
-    const auto [grade, caixa, descricao] = Partes();
-    QVERIFY(grade && caixa && descricao);
+    const auto [partesGrade, caixa, descricao] = Partes();
+    QVERIFY(partesGrade && caixa && descricao);
+    auto* const grade = partesGrade; // clang before 16 captures no structured binding
     QAbstractItemModel* modelo = grade->model();
     QSignalSpy insercoes(modelo, &QAbstractItemModel::rowsInserted);
     std::vector<std::pair<int, int>> aoTerceiro; // the grid's rows and the buffer's, when the third block came

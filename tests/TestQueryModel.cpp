@@ -24,6 +24,7 @@ private slots:
     void reportsTheQueryCurrentRow();
     void reopenLaysOutOnce_data();
     void reopenLaysOutOnce();
+    void aQueryGoneFirstIsAskedNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +191,30 @@ void TestQueryModel::reopenLaysOutOnce()
         QCOMPARE(model.index(shown - 1, 0).data().toString(),
                  QStringLiteral("ITEM %1").arg(shown, 4, 10, QLatin1Char('0')));
     }
+}
+
+// At the end the data module's queries go before the windows, whose views still ask as they are hidden.
+void TestQueryModel::aQueryGoneFirstIsAskedNothing()
+{
+    QueryModel model(*m_query, {{QStringLiteral("nome"), QStringLiteral("Itens")}});
+    QTableView view;
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    m_query->open();
+    view.doItemsLayout();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCOMPARE(model.rowCount(), 2000);
+
+    delete m_query; // the view would ask the freed query if it may fetch more (the sanitizers' run sees it)
+    m_query = nullptr;
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.canFetchMore(QModelIndex()));
+    view.hide();
+    view.show();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_MAIN(TestQueryModel)
