@@ -329,11 +329,19 @@ bool TDM::DataModuleCreate(TSkinData& skin, const QString& executableFolder)
         // Others may read the password, or change whom the program logs in as.
         const bool read = !password.isEmpty() && login.readableByOthers();
         if (read || login.writableByOthers()) {
-            aviso(QStringLiteral("O arquivo de login \"%1\" pode ser %2 por outros usuários; deixe-o só para o dono "
-                                 "(chmod 600).")
-                      .arg(m_loginPath, read && login.writableByOthers() ? QStringLiteral("lido e alterado")
-                                        : read                           ? QStringLiteral("lido")
-                                                                         : QStringLiteral("alterado")));
+            const QString text =
+                QStringLiteral("O arquivo de login \"%1\" pode ser %2 por outros usuários; deixe-o só para o dono "
+                               "(chmod 600).")
+                    .arg(m_loginPath, read && login.writableByOthers() ? QStringLiteral("lido e alterado")
+                                      : read                           ? QStringLiteral("lido")
+                                                                       : QStringLiteral("alterado"));
+            // Someone else's file that every user reads (the system's, for a login that may only read the list)
+            // is the administrator's to change: said on standard error only, not in a box at every start.
+            if (read && !login.writableByOthers() && QFileInfo(m_loginPath).ownerId() != ::getuid()) {
+                qWarning("Zelquimo: %s", qUtf8Printable(text));
+            } else {
+                aviso(text);
+            }
         }
         m_user = login.readString(QStringLiteral("Conexao"), QStringLiteral("Usuario"));
         Conexao.setLogin(m_user, password);

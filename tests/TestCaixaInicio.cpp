@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The box of a start that could not open the database: under its fixed sentence, the reason and the file it
 // names.
@@ -25,6 +26,7 @@ private slots:
     void theBoxSaysWhyWithThePathWhole();
     void whatTheSettingsHoldWrongIsShownOnce_data();
     void whatTheSettingsHoldWrongIsShownOnce();
+    void someoneElsesLoginOthersMayReadIsNoBox();
     void anInvalidRateIsSaidByThePriceColumn_data();
     void anInvalidRateIsSaidByThePriceColumn();
     void aStopAtTheStartSaysTheSettingsToo();
@@ -145,6 +147,33 @@ void TestCaixaInicio::whatTheSettingsHoldWrongIsShownOnce()
     QCOMPARE(boxes.boxes[0].text, expected);
     QCoreApplication::processEvents();
     QCOMPARE(boxes.boxes.size(), 1);
+}
+
+// The system's login file, which every user of a workstation reads (a login that may only read the list): the
+// user can do nothing about it, so it is said on standard error alone, never in a box at every start.
+void TestCaixaInicio::someoneElsesLoginOthersMayReadIsNoBox()
+{
+    if (::geteuid() != 0) {
+        QSKIP("giving the file to another owner needs root");
+    }
+    QTemporaryDir exe;
+    QVERIFY(exe.isValid());
+    QVERIFY(TestDatabase::writeConfig(exe.path(), m_dados.path()));
+    QVERIFY(TestDatabase::writeLogin(exe.path(), QStringLiteral("SYSDBA"), QStringLiteral("segredo")));
+    const QString login = exe.filePath(QStringLiteral("ZelquimoLogin.INI"));
+    QCOMPARE(::chmod(QFile::encodeName(login).constData(), 0644), 0);
+    QCOMPARE(::chown(QFile::encodeName(login).constData(), 65534, 65534), 0);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Zelquimo: O arquivo de login \"" + login +
+                                                  "\" pode ser lido por outros usuários; deixe-o só para o dono "
+                                                  "(chmod 600)."));
+
+    MessageBoxWatcher boxes;
+    Inicio inicio(*qApp);
+    QVERIFY(inicio.abreBanco(exe.path()));
+    inicio.mostra();
+    QVERIFY(QTest::qWaitForWindowExposed(frmPrincipal));
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.boxes.size(), 0);
 }
 
 void TestCaixaInicio::anInvalidRateIsSaidByThePriceColumn_data()
