@@ -58,6 +58,10 @@ shot 01-produtos
 # The search box has the focus: a product with two active ingredients shows its name in red.
 xdotool type --delay 50 'HIPERTAN'
 shot 02-produtos-busca
+# The current presentation's equivalents, the cheapest per unit first; Esc closes them.
+key F6
+shot 02b-equivalentes
+key Escape
 key F2
 shot 03-similares
 key F3
