@@ -6,6 +6,7 @@
 #include "Principal.h"
 #include "Produtos.h"
 #include "TestApp.h"
+#include "TestDatabase.h"
 
 #include <atomic>
 #include <future>
@@ -24,21 +25,12 @@ constexpr int kProdutos = 3500;
 
 QString fixture()
 {
-    return QStringLiteral("INSERT INTO laboratorio VALUES (1, 'Medley');\n"
-                          "SET TERM ^ ;\n"
-                          "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN\n"
-                          "  WHILE (i <= %1) DO BEGIN\n"
-                          "    INSERT INTO produto VALUES (:i, 'PRODUTO ' || LPAD(:i, 5, '0'), 1);\n"
-                          "    i = i + 1;\n"
-                          "  END\n"
-                          "END^\n"
-                          "SET TERM ; ^\n")
-        .arg(kProdutos);
+    return TestDatabase::numberedProducts(kProdutos);
 }
 
 QString nome(int row)
 {
-    return QStringLiteral("PRODUTO %1").arg(row + 1, 5, 10, QLatin1Char('0'));
+    return TestDatabase::productName(row);
 }
 
 // Runs the events until no block is on its way; the posted start of the load runs first.

@@ -72,6 +72,25 @@ QString numberedRows(const QString& table, int count, const QString& prefix, int
         .arg(digits);
 }
 
+QString numberedProducts(int count)
+{
+    return QStringLiteral("INSERT INTO laboratorio VALUES (1, 'Medley');\n"
+                          "SET TERM ^ ;\n"
+                          "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN\n"
+                          "  WHILE (i <= %1) DO BEGIN\n"
+                          "    INSERT INTO produto VALUES (:i, 'PRODUTO ' || LPAD(:i, 5, '0'), 1);\n"
+                          "    i = i + 1;\n"
+                          "  END\n"
+                          "END^\n"
+                          "SET TERM ; ^\n")
+        .arg(count);
+}
+
+QString productName(int row)
+{
+    return QStringLiteral("PRODUTO %1").arg(row + 1, 5, 10, QLatin1Char('0'));
+}
+
 namespace {
 
 bool writeIni(const QString& path, const QString& text, QFileDevice::Permissions permissions)

@@ -32,6 +32,11 @@ QString setReadOnly(const QString& path, bool readOnly = true);
 /// `digits` digits: a long list made on the server in one statement.
 QString numberedRows(const QString& table, int count, const QString& prefix, int digits);
 
+/// SQL for `count` products of one laboratory in list order, product i named "PRODUTO " + i in five digits (row
+/// i - 1 of the products window's list: productName()).
+QString numberedProducts(int count);
+QString productName(int row);
+
 /// Every row of an open query, its fields read by name and joined with '|'.
 QStringList rowsOf(Query& q, const QStringList& fields);
 
