@@ -4,9 +4,12 @@
 #include "MessageBoxWatcher.h"
 #include "Paths.h"
 #include "Principal.h"
+#include "Produtos.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 TestApp::TestApp(const QString& fixtureSql)
@@ -50,4 +53,17 @@ void TestApp::refocusMainWindow()
     if (!QApplication::activeWindow()) {
         QApplication::setActiveWindow(frmPrincipal);
     }
+}
+
+bool TestApp::useDatabase(const QString& path)
+{
+    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
+        window->close();
+    }
+    processPostedEvents();
+    DM->Conexao.close();
+    DM->Conexao.setDatabaseName(path);
+    DM->Conexao.open();
+    frmPrincipal->Consul_ProdutosExecute();
+    return frmProdutos != nullptr;
 }

@@ -28,6 +28,9 @@ public:
     /// Gives the focus back to the main window when no window has it, as a window manager does after a
     /// message box closes (offscreen nobody does). With no child window open this opens the products window.
     static void refocusMainWindow();
+    /// Closes every window and reconnects the data module to path; the products window then opens anew. False
+    /// when it did not open.
+    static bool useDatabase(const QString& path);
 
 private:
     QTemporaryDir m_dir;

@@ -118,8 +118,6 @@ private slots:
     void databaseWithoutTheIndexGoesToTheList();
 
 private:
-    void usaBanco(const QString& path);
-
     std::unique_ptr<TestApp> m_app;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     QTemporaryDir m_dir;
@@ -159,7 +157,7 @@ void TestBuscaProdutos::init()
 void TestBuscaProdutos::cleanup()
 {
     if (DM->Conexao.databaseName() != m_banco) {
-        usaBanco(m_banco);
+        QVERIFY(TestApp::useDatabase(m_banco));
     }
     for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
         window->close();
@@ -168,19 +166,6 @@ void TestBuscaProdutos::cleanup()
     for (const MessageBoxWatcher::Box& box : m_boxes->boxes) {
         QFAIL(qPrintable(QStringLiteral("unexpected message box: ") + box.text));
     }
-}
-
-void TestBuscaProdutos::usaBanco(const QString& path)
-{
-    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
-        window->close();
-    }
-    TestApp::processPostedEvents();
-    DM->Conexao.close();
-    DM->Conexao.setDatabaseName(path);
-    DM->Conexao.open();
-    frmPrincipal->Consul_ProdutosExecute();
-    QVERIFY(frmProdutos);
 }
 
 void TestBuscaProdutos::enterListsWhatTheWordsFind_data()
@@ -279,7 +264,7 @@ void TestBuscaProdutos::barCodeStillFoundAsABarCode()
 // A database made before the word index: Enter after a name goes on to the list, as it always did.
 void TestBuscaProdutos::databaseWithoutTheIndexGoesToTheList()
 {
-    usaBanco(m_semIndice);
+    QVERIFY(TestApp::useDatabase(m_semIndice));
     localizar()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), localizar());
     digitaEnter(QStringLiteral("amox"));

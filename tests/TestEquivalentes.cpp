@@ -212,7 +212,6 @@ private slots:
     void reabreSemCompilar();
 
 private:
-    void usaBanco(const QString& path);
     void escaneiaEAbre(int apresentacao);
 
     QTemporaryDir m_dir;
@@ -230,19 +229,6 @@ void TestEquivalentes::initTestCase()
     m_bancoPrecos = DM->Conexao.databaseName();
 }
 
-void TestEquivalentes::usaBanco(const QString& path)
-{
-    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
-        window->close();
-    }
-    TestApp::processPostedEvents();
-    DM->Conexao.close();
-    DM->Conexao.setDatabaseName(path);
-    DM->Conexao.open();
-    frmPrincipal->Consul_ProdutosExecute();
-    QVERIFY(frmProdutos);
-}
-
 void TestEquivalentes::init()
 {
     m_boxes->boxes.clear();
@@ -253,7 +239,7 @@ void TestEquivalentes::init()
 void TestEquivalentes::cleanup()
 {
     if (DM->Conexao.databaseName() != m_bancoPrecos) {
-        usaBanco(m_bancoPrecos);
+        QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     }
     for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
         window->close();
@@ -423,7 +409,7 @@ void TestEquivalentes::semPrecos()
     const QString banco = m_dir.filePath(QStringLiteral("sem-precos.fdb"));
     const QString error = TestDatabase::create(banco, fixture(false));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    usaBanco(banco);
+    QVERIFY(TestApp::useDatabase(banco));
     QVERIFY(DM->qrProdutos.locate(QStringLiteral("pro_nome"), QStringLiteral("AMOXIL")));
     frmProdutos->AtualizaDetalhes();
     auto* grade = controle<DBGrid>("DBGrid2");
@@ -448,7 +434,7 @@ void TestEquivalentes::bancoSemTabelas()
     const QString error = TestDatabase::create(
         banco, fixture(false) + QStringLiteral("\nDROP TABLE apresentacao_equivalencia;\nDROP TABLE equivalencia;\n"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    usaBanco(banco);
+    QVERIFY(TestApp::useDatabase(banco));
     auto* grade = controle<DBGrid>("DBGrid2");
     grade->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), grade);

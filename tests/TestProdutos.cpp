@@ -359,9 +359,6 @@ private slots:
     void databaseBeforeTheExemptionsShowsItsPrices();
 
 private:
-    /// Closes every window and reconnects the data module to path; the products window then opens anew.
-    void usaBanco(const QString& path);
-
     std::unique_ptr<TestApp> m_app;
     std::unique_ptr<MessageBoxWatcher> m_boxes;
     QTemporaryDir m_dir;
@@ -389,19 +386,6 @@ void TestProdutos::initTestCase()
     DM->Precos.setHoje(QDate(2026, 12, 20));
 }
 
-void TestProdutos::usaBanco(const QString& path)
-{
-    for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
-        window->close();
-    }
-    TestApp::processPostedEvents();
-    DM->Conexao.close();
-    DM->Conexao.setDatabaseName(path);
-    DM->Conexao.open();
-    frmPrincipal->Consul_ProdutosExecute();
-    QVERIFY(frmProdutos);
-}
-
 void TestProdutos::cleanupTestCase()
 {
     m_app.reset();
@@ -421,7 +405,7 @@ void TestProdutos::init()
 void TestProdutos::cleanup()
 {
     if (DM->Conexao.databaseName() != m_bancoCatalogo) {
-        usaBanco(m_bancoCatalogo);
+        QVERIFY(TestApp::useDatabase(m_bancoCatalogo));
     }
     for (QMdiSubWindow* window : frmPrincipal->mdiArea->subWindowList()) {
         window->close();
@@ -821,7 +805,7 @@ void TestProdutos::failedReloadEmptiesTheDetails()
 {
     QFETCH(bool, precos);
     if (precos) {
-        usaBanco(m_bancoPrecos);
+        QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     }
     digita(localizar(), QStringLiteral("amox"));
     QVERIFY(apresentacoes()->model()->rowCount() > 0);
@@ -881,7 +865,7 @@ void TestProdutos::scannedCodeFindsProductAndPresentation()
     QFETCH(QString, apresentacao);
     QFETCH(bool, listaCompleta);
 
-    usaBanco(m_bancoPrecos);
+    QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     const QString caption = QStringLiteral("Produtos Zelquimo - Laboratório");
     if (laboratorio != 0) {
         frmProdutos->setWindowTitle(caption);
@@ -958,7 +942,7 @@ void TestProdutos::failedScanSaysSoWithoutABox()
     QFETCH(QString, aviso);
 
     if (precos) {
-        usaBanco(m_bancoPrecos);
+        QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     }
     clicaLinha(Acido + (precos ? 1 : 0));
     QVERIFY(apresentacoes()->model()->rowCount() > 0);
@@ -1047,7 +1031,7 @@ void TestProdutos::scanAlwaysWins()
     QFETCH(QString, produto);
     QFETCH(QString, apresentacao);
 
-    usaBanco(m_bancoPrecos);
+    QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     QWidget* comFoco = controleNomeado(foco);
     if (antes.startsWith(QLatin1String("name:"))) {
         localizar()->setFocus();
@@ -1117,7 +1101,7 @@ void TestProdutos::codeAtTheEndOfTheText()
 
 void TestProdutos::nameStartingWithDigitsIsFoundByName()
 {
-    usaBanco(m_bancoPrecos);
+    QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     clicaLinha(Dorflex + 1);
     // Digits that are no bar code: the name search finds the product as they are typed, and Enter lists the
     // products with a word that begins so: that one alone.
@@ -1277,7 +1261,7 @@ void TestProdutos::keysOfTheButtons()
 
 void TestProdutos::presentationColumnsWithPrices()
 {
-    usaBanco(m_bancoPrecos);
+    QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     DBGrid* grid = apresentacoes();
     QAbstractItemModel* model = grid->model();
     QCOMPARE(model->columnCount(), 4);
@@ -1344,7 +1328,7 @@ void TestProdutos::pmcRateFromConfiguration()
     QFETCH(QString, titulo);
     QFETCH(QString, dica);
 
-    usaBanco(m_bancoPrecos);
+    QVERIFY(TestApp::useDatabase(m_bancoPrecos));
     ListaPrecos precos(DM->Conexao, DM->Transacao1);
     precos.setHoje(QDate(2026, 12, 20));
     precos.carrega(aliquota);
@@ -1353,7 +1337,7 @@ void TestProdutos::pmcRateFromConfiguration()
     QCOMPARE(precos.dicaPmc(), dica);
 
     // The catalogue alone has no prices; its bar-code table is there, empty.
-    usaBanco(m_bancoCatalogo);
+    QVERIFY(TestApp::useDatabase(m_bancoCatalogo));
     precos.carrega(aliquota);
     QVERIFY(!precos.temPrecos());
     QVERIFY(precos.temEans());
@@ -1449,7 +1433,7 @@ void TestProdutos::publishedListInTheClerksWords()
     QFETCH(QString, dicaPreco);
     QFETCH(bool, cinza);
 
-    usaBanco(m_bancoPublicado);
+    QVERIFY(TestApp::useDatabase(m_bancoPublicado));
     digita(localizar(), QStringLiteral("publ"));
     QCOMPARE(texto("DescProduto"), QStringLiteral("Publicado"));
     DBGrid* grid = apresentacoes();
@@ -1497,7 +1481,7 @@ void TestProdutos::staleListNamedInTheTitle()
     QFETCH(QString, dica);
 
     DM->Precos.setHoje(hoje);
-    usaBanco(m_bancoPublicado);
+    QVERIFY(TestApp::useDatabase(m_bancoPublicado));
     DM->Precos.setHoje(QDate(2026, 12, 20));
     QAbstractItemModel* model = apresentacoes()->model();
     QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), titulo);
@@ -1517,7 +1501,7 @@ void TestProdutos::databaseBeforeTheExemptionsShowsItsPrices()
                                                                               "DROP TABLE apresentacao_pf;\n"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    usaBanco(antigo);
+    QVERIFY(TestApp::useDatabase(antigo));
     DBGrid* grid = apresentacoes();
     QCOMPARE(grid->model()->columnCount(), 4);
     clicaLinha(Dorflex + 1);
