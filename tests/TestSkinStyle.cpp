@@ -23,11 +23,15 @@ struct Grids
     TSkinStyle kept{skin, QStringLiteral("Fusion")};
     TSkinStyle platform{skin, QStringLiteral("Fusion")};
     QStandardItemModel model{kRows, kColumns};
-    QTableView keptView, platformView;
+    // Side by side in one window, neither with the focus: both are drawn in one state of the window.
+    QWidget window;
+    QTableView keptView{&window}, platformView{&window};
 
     Grids()
     {
         platform.setKeptCellTexts(false);
+        platformView.move(270, 0);
+        window.resize(540, 200);
         for (int row = 0; row < kRows; ++row) {
             // The first column's texts are cut with an ellipsis at its first width.
             model.setItem(row, 0, new QStandardItem(QStringLiteral("Dipirona sódica %1 mg comprimidos").arg(row)));
@@ -43,6 +47,7 @@ struct Grids
             view->setColumnWidth(1, 120);
             view->resize(260, 200);
             view->selectRow(1); // its panel in the selection's colour
+            view->setFocusPolicy(Qt::NoFocus);
         }
     }
     template <typename F> void onBoth(F change)
@@ -97,8 +102,8 @@ void TestSkinStyle::laidOutAgainOnlyWhenChanged()
     QFETCH(int, laidOut);
 
     Grids grids;
-    grids.onBoth([](QTableView& view) { view.show(); });
-    QVERIFY(QTest::qWaitForWindowExposed(&grids.keptView) && QTest::qWaitForWindowExposed(&grids.platformView));
+    grids.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grids.window));
     const QImage first = grids.keptView.viewport()->grab().toImage();
     QCOMPARE(grids.kept.cellTextLayouts(), kRows * kColumns);
     QCOMPARE(first, grids.platformView.viewport()->grab().toImage());
