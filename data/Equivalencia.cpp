@@ -1,5 +1,7 @@
 #include "Equivalencia.h"
 
+#include "Win1252.h"
+
 #include <algorithm>
 #include <QRegularExpression>
 #include <QSet>
@@ -192,15 +194,7 @@ std::optional<Forca> leForca(const QStringList& t)
 
 QString dobra(const QString& text)
 {
-    const QString decomposed = text.simplified().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            out += c;
-        }
-    }
-    return out.toUpper();
+    return Win1252::unaccentedUpper(text.simplified());
 }
 
 const QStringList& formas()

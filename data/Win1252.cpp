@@ -137,4 +137,17 @@ std::optional<QByteArray> foldKey(const QString& text)
     return bytes;
 }
 
+QString unaccentedUpper(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            out += c;
+        }
+    }
+    return out.toUpper();
+}
+
 } // namespace Win1252

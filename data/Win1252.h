@@ -32,4 +32,8 @@ unsigned char fold(unsigned char byte);
 /// The text folded as fold() maps the stored bytes; nothing when no stored text can match it.
 std::optional<QByteArray> foldKey(const QString& text);
 
+/// The text in upper case without its accents, for any character (the decomposed text without its marks): how
+/// the list's own spellings are compared, blanks left as they are.
+QString unaccentedUpper(const QString& text);
+
 } // namespace Win1252

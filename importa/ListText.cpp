@@ -55,15 +55,7 @@ QString collapse(const QString& text)
 
 QString fold(const QString& text)
 {
-    const QString decomposed = collapse(text).normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            out += c;
-        }
-    }
-    return out.toUpper();
+    return Win1252::unaccentedUpper(collapse(text));
 }
 
 bool storable(const QString& text)
